@@ -10,6 +10,9 @@
   schema holds even in a database created with another default. The script may be run again: it creates
   only what is missing.
 
+  The role QenClient holds what the client may do: read and write the four tables here, run the two
+  procedures (02_procedures.sql). The client's login becomes a member of it (04_client_login.sql).
+
   The same schema for the embedded engine is in server/embedded/EmbeddedSchema.cpp.
 */
 SET NOCOUNT ON;
@@ -100,7 +103,19 @@ GO
 
 -- A merchant's stock: the cascade on delete and the visibility switch of merchant management.
 -- The stock search tests LIKE '%x%' on several columns, which no index serves.
+-- Some SQL Server-compatible servers store an index name with a suffix of their own: the test for an
+-- existing index accepts that.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes
-               WHERE name = N'IX_Sys_Stock_ShopNo' AND object_id = OBJECT_ID(N'dbo.Sys_Stock'))
+               WHERE object_id = OBJECT_ID(N'dbo.Sys_Stock') AND name LIKE N'IX[_]Sys[_]Stock[_]ShopNo%')
     CREATE INDEX IX_Sys_Stock_ShopNo ON dbo.Sys_Stock (ShopNo);
+GO
+
+IF NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE name = N'QenClient' AND type = 'R')
+    CREATE ROLE QenClient;
+GO
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Shop TO QenClient;
+GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_User TO QenClient;
+GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Login TO QenClient;
+GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Stock TO QenClient;
 GO

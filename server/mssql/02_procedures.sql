@@ -5,7 +5,8 @@
   Inputs are declared wider than their columns so that an over-long value can never be cut down to match
   another row; it simply matches nothing (or, on insert, fails and is rolled back).
 
-  Run after 01_schema.sql; running it again replaces both procedures. The embedded engine's versions are
+  Run after 01_schema.sql; running it again replaces the bodies of both procedures and keeps what was
+  granted on them (each is created once as a stub, then altered). The embedded engine's versions are
   in server/embedded/EmbeddedProcedures.cpp and follow the same rules.
 */
 SET NOCOUNT ON;
@@ -13,8 +14,8 @@ SET ANSI_NULLS ON;
 SET QUOTED_IDENTIFIER ON;
 GO
 
-IF OBJECT_ID(N'dbo.Sp_Sys_Login', N'P') IS NOT NULL
-    DROP PROCEDURE dbo.Sp_Sys_Login;
+IF OBJECT_ID(N'dbo.Sp_Sys_Login', N'P') IS NULL
+    EXEC (N'CREATE PROCEDURE dbo.Sp_Sys_Login AS RETURN 0;');
 GO
 
 /*
@@ -22,13 +23,14 @@ GO
     1. the merchant number exists (compared without case);
     2. the merchant is online: one awaiting review or blocked gets its own reason;
     3. the user number and the stored password form match; one text for either being wrong, and the
-       form compared exactly (forms of passwords that differ in letter case differ only in letter case);
+       form compared exactly (forms of passwords that differ in letter case differ only in letter case;
+       the form is pure ASCII, so a binary Latin collation compares it on every server);
     4. while the merchant's login lock is set, this computer (HostId) has signed in for it before.
   On success the computer is recorded in Sys_Login (HostName, LastUser = the user number, LastDate = now),
   and the merchant's names (NULL as empty text), the user's permission string and RunState '0' return.
   Any other RunState is the reason shown to the user.
 */
-CREATE PROCEDURE dbo.Sp_Sys_Login
+ALTER PROCEDURE dbo.Sp_Sys_Login
     @ShopNo   VARCHAR(50),
     @UserNo   VARCHAR(50),
     @Password VARCHAR(250),
@@ -69,7 +71,7 @@ BEGIN
             FROM dbo.Sys_User
             WHERE ShopNo = @StoredShopNo
               AND UserNo = @UserNo
-              AND Password = @Password COLLATE Chinese_PRC_BIN2;
+              AND Password = @Password COLLATE Latin1_General_BIN2;
 
         IF @StoredShopNo IS NULL
             SET @RunState = N'商户编号不存在,请检查后重新输入!';
@@ -115,8 +117,8 @@ BEGIN
 END;
 GO
 
-IF OBJECT_ID(N'dbo.Sp_Sys_Reg', N'P') IS NOT NULL
-    DROP PROCEDURE dbo.Sp_Sys_Reg;
+IF OBJECT_ID(N'dbo.Sp_Sys_Reg', N'P') IS NULL
+    EXEC (N'CREATE PROCEDURE dbo.Sp_Sys_Reg AS RETURN 0;');
 GO
 
 /*
@@ -126,7 +128,7 @@ GO
   administrator). The client has validated the other values; a value too long for its column fails the
   insert and nothing is written.
 */
-CREATE PROCEDURE dbo.Sp_Sys_Reg
+ALTER PROCEDURE dbo.Sp_Sys_Reg
     @ShopNo   VARCHAR(50),
     @ShopName VARCHAR(100),
     @AllName  VARCHAR(200),
@@ -169,4 +171,8 @@ BEGIN
         THROW;
     END CATCH;
 END;
+GO
+
+GRANT EXECUTE ON dbo.Sp_Sys_Login TO QenClient;
+GRANT EXECUTE ON dbo.Sp_Sys_Reg TO QenClient;
 GO

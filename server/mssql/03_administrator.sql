@@ -18,7 +18,7 @@ GO
 DECLARE @Form VARCHAR(250) = '$(AdminPasswordForm)';
 
 -- A stored form is never empty and is always enclosed in braces.
-IF @Form NOT LIKE '{%}' COLLATE Chinese_PRC_BIN2
+IF @Form NOT LIKE '{%}' COLLATE Latin1_General_BIN2
 BEGIN
     RAISERROR (N'AdminPasswordForm is not a stored password form (expected {...} from qenadmin encode-password).', 16, 1);
     RETURN;

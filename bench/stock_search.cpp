@@ -6,9 +6,10 @@
 //
 // Databases are built once (in a child process, so that the peak memory is the search's own)
 // and kept in DIR, by default stock-data/ beside the executable.
-#include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/GridModel.h"
+#include "foundation/db/SqliteCollation.h"
+#include "foundation/db/SqliteEngine.h"
 #include "foundation/db/Statement.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/ui/untMessages.h"
@@ -279,7 +280,7 @@ int main(int argc, char *argv[])
         data.rdConn.Open();
 
         // A part number that occurs once: the OEM number of a row of another merchant.
-        QSqlQuery pick(data.rdConn.Db());
+        QSqlQuery pick(data.rdConn.EmbeddedDb());
         pick.prepare(QStringLiteral("SELECT OemNo FROM Sys_Stock WHERE ShopNo<>? AND OemNo<>'' ORDER BY Id "
                                     "LIMIT 1 OFFSET ?"));
         pick.addBindValue(SearchingShop);
@@ -301,6 +302,7 @@ int main(int argc, char *argv[])
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE,
                         nullptr) != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
+        ChineseOrder::Install(engine);
 
         TfrmStock browser;
         GridModel *model = browser.grdStock->Model();

@@ -265,8 +265,7 @@ private slots:
     {
         FreshDb db;
         ActionDialog a;
-        db.Exec(QStringLiteral("CREATE TRIGGER NoLock BEFORE UPDATE ON Sys_Shop "
-                               "BEGIN SELECT RAISE(ABORT, 'lock refused'); END"));
+        db.RefuseWrites(QStringLiteral("Sys_Shop"), QStringLiteral("lock refused"));
         const bool before = a.dlg.chkLocked->isChecked();
         a.dlg.chkLocked->click();
         QCOMPARE(Messages().Count(), 1);
@@ -274,7 +273,7 @@ private slots:
         QVERIFY(Messages().LastText().contains(QStringLiteral("lock refused")));
         QCOMPARE(a.dlg.chkLocked->isChecked(), before);
         QCOMPARE(
-            db.Scalar(QStringLiteral("SELECT IFNULL(Locked,0) FROM Sys_Shop WHERE ShopNo='A001'")).toBool(),
+            db.Scalar(QStringLiteral("SELECT ISNULL(Locked,0) FROM Sys_Shop WHERE ShopNo='A001'")).toBool(),
             before);
     }
 

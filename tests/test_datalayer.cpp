@@ -22,7 +22,14 @@ private slots:
         QTest::addColumn<QString>("adapted");
         QTest::newRow("top to limit at the end")
             << "SELECT TOP 200 ShopNo FROM Sys_Stock WHERE State=1\r\nORDER BY GoodsNo "
-            << "SELECT ShopNo FROM Sys_Stock WHERE State=1\r\nORDER BY GoodsNo LIMIT 200";
+            << "SELECT ShopNo FROM Sys_Stock WHERE State=1\r\nORDER BY GoodsNo COLLATE QEN_ZH LIMIT 200";
+        QTest::newRow("every sort column in the Chinese order")
+            << "SELECT * FROM t ORDER BY GoodsName,ShopNo DESC, 3, x.Model ASC"
+            << "SELECT * FROM t ORDER BY GoodsName COLLATE QEN_ZH,ShopNo COLLATE QEN_ZH DESC, 3, "
+               "x.Model COLLATE QEN_ZH ASC";
+        QTest::newRow("only the last order by")
+            << "SELECT a FROM (SELECT a FROM t ORDER BY a) ORDER BY b"
+            << "SELECT a FROM (SELECT a FROM t ORDER BY a) ORDER BY b COLLATE QEN_ZH";
         QTest::newRow("isnull") << "SELECT ISNULL(Admin,0) AS Admin FROM Sys_Shop"
                                 << "SELECT IFNULL(Admin,0) AS Admin FROM Sys_Shop";
         QTest::newRow("lower case keywords") << "select top 5 * from t"
@@ -81,7 +88,8 @@ private slots:
             missing.Open();
             QFAIL("no error");
         } catch (const DbError &e) {
-            QVERIFY2(e.text().contains(QLatin1String("NoSuchTable")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QLatin1String("NoSuchTable"), Qt::CaseInsensitive),
+                     qPrintable(e.text()));
         }
         QVERIFY(!missing.Active());
     }
@@ -245,7 +253,8 @@ private slots:
         QCOMPARE(q.RecordCount(), count);
         QCOMPARE(q.GetState(), Query::State::Browse);
         QCOMPARE(grid.View()->currentIndex().row(), count - 1);
-        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_User WHERE ShopNo='A001'")).toInt(), count);
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_User WHERE ShopNo='A001'")).toInt(),
+                 count);
         QCOMPARE(Messages().Count(), 0);
     }
 
@@ -351,17 +360,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, proc.ExecProc());
     }
 
-    void serverCallTextFromCatalogue()
-    {
-        // sp_sproc_columns answers @RETURN_VALUE (type 5) first, then the parameters as declared.
-        const QList<QPair<QString, int>> catalogue{
-            {"@RETURN_VALUE", 5}, {"@UserNo", 1}, {"@ShopNo", 1}, {"@RunState", 2}, {"@Password", 1}};
-        const QStringList order = StoredProc::OrderFromCatalogue(catalogue);
-        QCOMPARE(order, QStringList({"UserNo", "ShopNo", "RunState", "Password"}));
-        QCOMPARE(StoredProc::CallText(QStringLiteral("Sp_Sys_Reg"), order.size()),
-                 QStringLiteral("{CALL Sp_Sys_Reg(?,?,?,?)}"));
-    }
-
     void serverStatementsGoUnchanged()
     {
         Connection server;
@@ -375,11 +373,11 @@ private slots:
     {
         QCOMPARE(Connection::OdbcConnectionString(QStringLiteral("192.168.1.10"), 1433,
                                                   QStringLiteral("Darel"), QStringLiteral("Demo"),
-                                                  QStringLiteral("Mbtk1974Mbtk"), 5),
+                                                  QStringLiteral("Mbtk1974Mbtk")),
                  QStringLiteral("DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=Darel;UID=Demo;"
-                                "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;Timeout=5;"));
+                                "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;"));
         // A password with ';' or braces can't break out of its value.
-        QVERIFY(Connection::OdbcConnectionString("h", 1, "d", "u", "a;b}c", 5).contains("PWD={a;b}}c};"));
+        QVERIFY(Connection::OdbcConnectionString("h", 1, "d", "u", "a;b}c").contains("PWD={a;b}}c};"));
     }
 
     void deadServerIsReportedPromptly()

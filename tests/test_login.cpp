@@ -325,7 +325,7 @@ private slots:
     void unreachableServer()
     {
         FreshDb db;
-        frmData->rdConn.SetEmbeddedPath(QStringLiteral("/proc/qen-no-such-dir/alliance.db"));
+        db.MakeUnreachable();
         TfrmLogin dlg;
         Fill(dlg, QStringLiteral("A001"), QStringLiteral("01"), QStringLiteral("123456"));
         dlg.btnOkClick();
@@ -338,7 +338,7 @@ private slots:
     void procedureErrorShowsFixedMessage()
     {
         FreshDb db;
-        db.Exec(QStringLiteral("ALTER TABLE Sys_Login RENAME TO Sys_Login_Gone"));
+        db.RefuseWrites(QStringLiteral("Sys_Login"), QStringLiteral("hosts are read-only"));
         TfrmLogin dlg;
         Fill(dlg, QStringLiteral("A001"), QStringLiteral("01"), QStringLiteral("123456"));
         dlg.btnOkClick();

@@ -180,23 +180,29 @@ private slots:
     void writeThatReachesNoRowIsNotASuccess()
     {
         FreshDb db;
-        // The row is gone by the time the new password is written (the write changes nothing).
-        db.Exec(QStringLiteral(
-            "CREATE TRIGGER LostRow BEFORE UPDATE ON Sys_User BEGIN SELECT RAISE(IGNORE); END"));
+        // Another user renumbers the row between the check of the old password and the write of the
+        // new one (the write changes nothing).
+        db.Data()->rdConn.BeforeStatement = [&](const QString &text) {
+            if (text.startsWith(QLatin1String("UPDATE Sys_User")))
+                db.Exec(QStringLiteral("UPDATE Sys_User SET UserNo='gone' WHERE ShopNo=? AND UserNo=?"),
+                        {Shop, User});
+        };
         TfrmPassword dlg;
         dlg.show();
         Fill(dlg, Current, QStringLiteral("abc"), QStringLiteral("abc"));
         dlg.btnOk->click();
         QCOMPARE(Messages().Texts(), QStringList{MsgNoUser});
         QVERIFY(dlg.isVisible());
-        QVERIFY(SignsIn(Current));
+        db.Data()->rdConn.BeforeStatement = nullptr;
+        db.Exec(QStringLiteral("UPDATE Sys_User SET UserNo=? WHERE ShopNo=? AND UserNo='gone'"),
+                {User, Shop});
+        QVERIFY(SignsIn(Current)); // the password stayed as it was
     }
 
     void databaseErrorIsShownAndTheDialogStays()
     {
         FreshDb db;
-        db.Exec(QStringLiteral("CREATE TRIGGER Refuse BEFORE UPDATE ON Sys_User "
-                               "BEGIN SELECT RAISE(ABORT, 'write refused'); END"));
+        db.RefuseWrites(QStringLiteral("Sys_User"), QStringLiteral("write refused"));
         TfrmPassword dlg;
         dlg.show();
         Fill(dlg, Current, QStringLiteral("abc"), QStringLiteral("abc"));

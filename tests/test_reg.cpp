@@ -135,10 +135,10 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QVERIFY(!SysSet.LoginOk); // applying signs nobody in
 
-        const QVariant row = db.Scalar(QStringLiteral(
-            "SELECT ShopName || '|' || AllName || '|' || LinkPer || '|' || Tel || '|' || Address || '|' "
-            "|| State || '|' || Users || '|' || Locked || '|' || Admin FROM Sys_Shop WHERE ShopNo='N001'"));
-        QCOMPARE(row.toString(),
+        const QStringList row =
+            db.Row(QStringLiteral("SELECT ShopName, AllName, LinkPer, Tel, Address, State, "
+                                  "Users, Locked, Admin FROM Sys_Shop WHERE ShopNo='N001'"));
+        QCOMPARE(row.join(QLatin1Char('|')),
                  QStringLiteral(
                      "新星汽配|新星汽车配件有限公司|王五|0571-88886666|杭州市汽配城 12 号|待审核|1|0|0"));
         QCOMPARE(
@@ -229,7 +229,7 @@ private slots:
     void unreachableServer()
     {
         FreshDb db;
-        frmData->rdConn.SetEmbeddedPath(QStringLiteral("/proc/qen-no-such-dir/alliance.db"));
+        db.MakeUnreachable();
         TfrmReg dlg;
         FillValid(dlg);
         dlg.btnOkClick();
@@ -240,7 +240,7 @@ private slots:
     void procedureErrorShowsFixedMessage()
     {
         FreshDb db;
-        db.Exec(QStringLiteral("ALTER TABLE Sys_User RENAME TO Sys_User_Gone"));
+        db.RefuseWrites(QStringLiteral("Sys_User"), QStringLiteral("users are read-only"));
         TfrmReg dlg;
         FillValid(dlg);
         dlg.btnOkClick();

@@ -277,7 +277,7 @@ private slots:
     {
         FreshDb db;
         const QString part =
-            db.Scalar(QStringLiteral("SELECT GoodsNo FROM Sys_Stock WHERE ShopNo='B001' ORDER BY Id LIMIT 1"))
+            db.Scalar(QStringLiteral("SELECT TOP 1 GoodsNo FROM Sys_Stock WHERE ShopNo='B001' ORDER BY Id"))
                 .toString();
         QVERIFY(!part.isEmpty());
         QVERIFY(!OwnersFound(QStringLiteral("A001"), part).contains(QStringLiteral("B001")));
@@ -390,8 +390,7 @@ private slots:
         const EditorRun run = RunEditor(
             [&] { shop.tbEditClick(); },
             [&](TfrmShopEdit &editor) {
-                db.Exec(QStringLiteral("CREATE TRIGGER NoStockChange BEFORE UPDATE ON Sys_Stock "
-                                       "BEGIN SELECT RAISE(ABORT, 'stock is read-only'); END"));
+                db.RefuseWrites(QStringLiteral("Sys_Stock"), QStringLiteral("stock is read-only"));
                 editor.edtState->setCurrentIndex(editor.edtState->findText(Online));
                 editor.btnOk->click();
                 QCOMPARE(Messages().Texts(), QStringList{"stock is read-only."});
@@ -399,7 +398,7 @@ private slots:
                 QCOMPARE(StoredText(db, "State", "B001"), Online); // the merchant row was stored first
                 QCOMPARE(VisibleStock(db, QStringLiteral("B001")), 0);
 
-                db.Exec(QStringLiteral("DROP TRIGGER NoStockChange"));
+                db.AllowWrites(QStringLiteral("Sys_Stock"));
                 editor.btnOk->click(); // OldState still differs: the stock statement runs again
             });
         QVERIFY(run.opened);

@@ -53,10 +53,9 @@ QStringList ListedShops(const Query &query)
 QStringList OnlineShopsInDb(FreshDb &db)
 {
     QStringList shops;
-    QSqlQuery q(db.Data()->rdConn.Db());
-    q.exec(QStringLiteral("SELECT ShopNo FROM Sys_Shop WHERE State='已上线' ORDER BY ShopNo"));
-    while (q.next())
-        shops << q.value(0).toString();
+    for (const QVariant &shopNo :
+         db.Column(QStringLiteral("SELECT ShopNo FROM Sys_Shop WHERE State='已上线' ORDER BY ShopNo")))
+        shops << shopNo.toString();
     return shops;
 }
 
@@ -191,7 +190,7 @@ private slots:
         TfrmShopAll form;
         form.setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(form.rdShop.RecordCount(), 7);
-        db.Exec(QStringLiteral("ALTER TABLE Sys_Shop RENAME TO Sys_Shop_Gone"));
+        db.HideTable(QStringLiteral("Sys_Shop"));
         AnswerInputBox(QStringLiteral("A001"));
         form.tbLocateClick();
         QCOMPARE(Messages().Count(), 1);

@@ -1,6 +1,7 @@
 // The stock search dialog, the stock browser and the owner's details, on the embedded database.
 #include "fixture/Fixture.h"
 #include "foundation/SettingsIni.h"
+#include "foundation/db/SqliteCollation.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
@@ -84,11 +85,6 @@ QStringList Column(const Query &query, const QString &field)
 }
 
 // The embedded engine's text order: UTF-8 bytes with ASCII letters folded (COLLATE NOCASE).
-QByteArray NoCaseKey(const QString &text)
-{
-    return text.toUtf8().toLower();
-}
-
 void WriteOrder(const QString &value)
 {
     settingsIni->WriteString(QStringLiteral("Set"), QStringLiteral("Order"), value);
@@ -219,14 +215,18 @@ private slots:
         Search(browser, QStringLiteral("滤清器"), QStringLiteral("朗逸"), index);
         const Query &q = browser.rdStock;
         QVERIFY(q.RecordCount() > 10);
-        auto key = [&](int row) {
-            QList<QByteArray> k;
-            for (const QString &field : keys)
-                k << NoCaseKey(q.Value(row, q.FieldIndex(field)).toString());
-            return k;
+        // Negative when row a sorts before row b by the keys, in the server's Chinese order.
+        auto compare = [&](int a, int b) {
+            for (const QString &field : keys) {
+                const int column = q.FieldIndex(field);
+                if (const int c =
+                        ChineseOrder::Compare(q.Value(a, column).toString(), q.Value(b, column).toString()))
+                    return c;
+            }
+            return 0;
         };
         for (int row = 1; row < q.RecordCount(); ++row) {
-            QVERIFY2(!(key(row) < key(row - 1)), qPrintable(QStringLiteral("row %1").arg(row)));
+            QVERIFY2(compare(row - 1, row) <= 0, qPrintable(QStringLiteral("row %1").arg(row)));
             QVERIFY(q.Value(row, q.FieldIndex(QStringLiteral("Model")))
                         .toString()
                         .contains(QStringLiteral("朗逸")));
@@ -428,7 +428,7 @@ private slots:
         TfrmStock browser;
         Search(browser, QStringLiteral("刹车片"));
         QCOMPARE(browser.grdStock->Model()->rowCount(), 200);
-        db.Exec(QStringLiteral("ALTER TABLE Sys_Stock RENAME TO Sys_Stock_Old"));
+        db.HideTable(QStringLiteral("Sys_Stock"));
 
         TfrmStockFind dialog(&browser.rdStock);
         ShowActive(&dialog);
@@ -447,7 +447,7 @@ private slots:
     void connectionFailure()
     {
         FreshDb db;
-        db.Data()->rdConn.SetEmbeddedPath(QStringLiteral("/proc/qen-no-such-dir/alliance.db"));
+        db.MakeUnreachable();
         TfrmStock browser;
         TfrmStockFind dialog(&browser.rdStock);
         dialog.show();
@@ -510,12 +510,12 @@ private slots:
     void numberFormat()
     {
         FreshDb db;
-        db.Exec(
-            QStringLiteral("UPDATE Sys_Stock SET Qty=3, PriceSale=1234567.5, PriceQen=0.1 WHERE GoodsNo IN "
-                           "(SELECT GoodsNo FROM Sys_Stock WHERE ShopNo='A002' LIMIT 1)"));
         const QString goodsNo =
-            db.Scalar(QStringLiteral("SELECT GoodsNo FROM Sys_Stock WHERE ShopNo='A002' AND PriceQen=0.1"))
+            db.Scalar(QStringLiteral("SELECT TOP 1 GoodsNo FROM Sys_Stock WHERE ShopNo='A002' ORDER BY Id"))
                 .toString();
+        db.Exec(
+            QStringLiteral("UPDATE Sys_Stock SET Qty=3, PriceSale=1234567.5, PriceQen=0.1 WHERE GoodsNo=?"),
+            {goodsNo});
         TfrmStock browser;
         Search(browser, goodsNo);
         QVERIFY(browser.rdStock.RecordCount() >= 1);
@@ -730,7 +730,8 @@ private slots:
     {
         FreshDb db;
         const QString goodsNo =
-            db.Scalar(QStringLiteral("SELECT GoodsNo FROM Sys_Stock WHERE ShopNo='A002' AND State=1 LIMIT 1"))
+            db.Scalar(QStringLiteral(
+                          "SELECT TOP 1 GoodsNo FROM Sys_Stock WHERE ShopNo='A002' AND State=1 ORDER BY Id"))
                 .toString();
         TfrmMain main(false);
         main.resize(1100, 700);

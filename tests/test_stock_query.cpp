@@ -195,13 +195,13 @@ private slots:
 
     void orderItemsCount() { QCOMPARE(StockOrderItems().size(), StockOrderCount); }
 
-    // The embedded engine gets the row limit at the very end, after the ORDER BY line, and one
-    // positional parameter per name in the text, in order.
+    // The embedded engine gets the row limit at the very end, after the ORDER BY line in the
+    // server's Chinese order, and one positional parameter per name in the text, in order.
     void embeddedForm_data()
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("sorted") << 10 << " ORDER BY GoodsName,Base LIMIT 200";
+        QTest::newRow("sorted") << 10 << " ORDER BY GoodsName COLLATE QEN_ZH,Base COLLATE QEN_ZH LIMIT 200";
         QTest::newRow("unsorted") << -1 << "AND Base LIKE ? LIMIT 200";
     }
 

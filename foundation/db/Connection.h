@@ -1,6 +1,10 @@
 #pragma once
+#include "foundation/db/Engine.h"
+
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // The one database connection of the process. With an empty server address it is the embedded
 // SQLite database named after the database name in the user's data directory, created with its
@@ -13,20 +17,39 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // Called with each statement's text just before it is sent: a seam for tracing, and for tests
+    // that act between two statements of one user action.
+    std::function<void(const QString &text)> BeforeStatement;
+
     QString Server;
     int Port = 1433;
     QString Database;
     QString Username;
     QString Password;
+    // How long reaching the server may take, and how long one statement may wait, for rows another
+    // user holds, say, before it fails with a clear message instead of freezing the client.
     int LoginTimeoutSeconds = 5;
+    int StatementTimeoutSeconds = 30;
 
     bool Connected() const;
     void Open(); // throws DbError with the driver's text
     void Close();
     bool IsEmbedded() const { return Server.trimmed().isEmpty(); }
 
-    // The open database; opens it first when needed.
-    QSqlDatabase Db();
+    // Runs one statement as the engine receives it, with positional '?' values; opens the
+    // connection first when needed. See DbEngine::Run.
+    int Run(const QString &text, const QVariantList &values, ResultRows *rows = nullptr);
+    // Runs a stored procedure; in-out parameters receive what it returned.
+    void Call(const QString &procedure, QList<ProcParam> &params);
+    // What the server printed (PRINT) since the last call.
+    QStringList TakeMessages();
+    // One transaction around several statements; see DbTransaction.
+    void Begin();
+    void Commit();
+    void Rollback();
+
+    // The embedded database itself, for building and measuring it; throws for SQL Server.
+    QSqlDatabase EmbeddedDb();
 
     // Where the embedded database lives; tests point it at a file of their own.
     QString EmbeddedPath() const;
@@ -34,17 +57,25 @@ public:
 
     // DSN-less FreeTDS connection string (values with ';' or braces are brace-quoted).
     static QString OdbcConnectionString(const QString &server, int port, const QString &database,
-                                        const QString &user, const QString &password, int timeoutSeconds);
+                                        const QString &user, const QString &password);
 
 private:
-    void OpenEmbedded();
-    void OpenServer();
+    DbEngine &Engine();
 
-    QString m_name;
+    std::unique_ptr<DbEngine> m_engine;
     QString m_embeddedPath;
 };
 
-// Opens an embedded database file with the engine settings every connection uses, creating the
-// schema, the administrator (password "admin") and, when withDemo is set, the demo data when the
-// file holds no alliance tables yet. Used by Connection and by qenadmin.
-QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path, bool withDemo);
+// Begins a transaction on the connection; rolls it back when it goes out of scope uncommitted.
+class DbTransaction {
+public:
+    explicit DbTransaction(Connection &connection);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+    void Commit();
+
+private:
+    Connection &m_connection;
+    bool m_open = false;
+};

@@ -4,18 +4,7 @@
 #include "foundation/db/DbError.h"
 #include "foundation/db/Statement.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
 namespace {
-
-QString ErrorText(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty()) text = error.driverText().trimmed();
-    return text;
-}
 
 QString LowerName(const QString &name)
 {
@@ -47,10 +36,8 @@ QVariant Query::Param(const QString &name) const
     return m_params.value(LowerName(name));
 }
 
-QVariant Query::BindValue(const QVariant &v) const
+QVariant Query::BindValue(const QVariant &v)
 {
-    // Flags are 0/1 in the embedded engine; SQL Server takes them as bit.
-    if (v.typeId() == QMetaType::Bool && m_connection->IsEmbedded()) return v.toBool() ? 1 : 0;
     if (v.typeId() == QMetaType::QString && v.toString().isNull())
         return QString(QLatin1String("")); // an empty text, never NULL
     return v;
@@ -69,29 +56,14 @@ QVariantList Query::ParamValues(const QStringList &names) const
 
 void Query::Run(const QString &text, const QVariantList &values, bool readRows)
 {
-    QSqlDatabase db = m_connection->Db();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) throw DbError(ErrorText(q.lastError()));
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) throw DbError(ErrorText(q.lastError()));
-    m_rowsAffected = q.numRowsAffected();
-    if (!readRows) return;
-    const QSqlRecord record = q.record();
-    QStringList fields;
-    for (int i = 0; i < record.count(); ++i)
-        fields << record.fieldName(i);
-    std::vector<Row> rows;
-    while (q.next()) {
-        Row row(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
+    if (!readRows) {
+        m_rowsAffected = m_connection->Run(text, values);
+        return;
     }
-    if (q.lastError().isValid()) throw DbError(ErrorText(q.lastError()));
-    m_fields = fields;
-    m_rows = std::move(rows);
+    ResultRows result;
+    m_rowsAffected = m_connection->Run(text, values, &result);
+    m_fields = std::move(result.fields);
+    m_rows = std::move(result.rows);
 }
 
 void Query::Open()
@@ -299,8 +271,7 @@ void Query::Post()
 void Query::Cancel()
 {
     const State was = m_state;
-    if (was != State::Edit && was != State::Insert)
-        return;
+    if (was != State::Edit && was != State::Insert) return;
     // Leave the editing state before telling anyone: a grid that moves its selection as a row
     // disappears must not post the row being dropped.
     const Row original = std::move(m_original);

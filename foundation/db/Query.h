@@ -82,7 +82,7 @@ private:
     QVariantList ParamValues(const QStringList &names) const;
     void Run(const QString &text, const QVariantList &values, bool readRows);
     void ExecWrite(const QString &text, const QVariantList &values, bool mustReachRow);
-    QVariant BindValue(const QVariant &v) const;
+    static QVariant BindValue(const QVariant &v);
     int RequireField(const QString &name) const;
     void SetState(State s);
 

@@ -1,6 +1,9 @@
 #include "foundation/db/Statement.h"
 
+#include "foundation/db/SqliteCollation.h"
+
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace Statement {
 
@@ -22,6 +25,37 @@ template <typename F> void ForEachOutsideLiterals(const QString &text, F f)
 bool IsWordChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Orders text as the server's Chinese collation does: each plain column of the final ORDER BY
+// gets the embedded engine's collation of that order.
+QString WithChineseOrder(const QString &text)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression column(
+        QStringLiteral("^(\\s*)([A-Za-z_][A-Za-z0-9_.]*)(\\s+(?:ASC|DESC))?(\\s*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    qsizetype start = -1;
+    ForEachOutsideLiterals(text, [&](qsizetype i) {
+        if (text.at(i).toUpper() != QLatin1Char('O') || (i > 0 && IsWordChar(text.at(i - 1)))) return i;
+        if (auto m = orderBy.match(text, i, QRegularExpression::NormalMatch,
+                                   QRegularExpression::AnchorAtOffsetMatchOption);
+            m.hasMatch()) {
+            start = m.capturedEnd();
+            return m.capturedEnd() - 1;
+        }
+        return i;
+    });
+    if (start < 0 || text.indexOf(QLatin1Char('\''), start) >= 0 ||
+        text.indexOf(QLatin1Char('('), start) >= 0)
+        return text;
+    QStringList items = text.mid(start).split(QLatin1Char(','));
+    for (QString &item : items)
+        if (const auto m = column.match(item); m.hasMatch())
+            item = m.captured(1) + m.captured(2) + QLatin1String(" COLLATE ") +
+                   QLatin1String(ChineseOrder::Name) + m.captured(3) + m.captured(4);
+    return text.left(start) + items.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -57,6 +91,7 @@ QString AdaptForEmbedded(const QString &text)
         return i;
     });
     out += text.mid(copied);
+    out = WithChineseOrder(out);
     if (!limit.isEmpty()) {
         while (!out.isEmpty() && out.back().isSpace())
             out.chop(1);

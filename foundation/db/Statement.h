@@ -6,7 +6,8 @@
 namespace Statement {
 
 // The embedded engine's forms of the few T-SQL constructs the client uses: "SELECT TOP n" becomes
-// "LIMIT n" at the end of the statement and "ISNULL(" becomes "IFNULL(" (outside string literals).
+// "LIMIT n" at the end of the statement, "ISNULL(" becomes "IFNULL(" (outside string literals), and
+// the columns of the final ORDER BY sort as the server's Chinese collation does.
 // Everything else is sent verbatim; SQL Server receives the text unchanged.
 QString AdaptForEmbedded(const QString &text);
 

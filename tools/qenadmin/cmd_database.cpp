@@ -1,6 +1,7 @@
 // init-db, demo-data and set-password on an embedded alliance database file.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
+#include "foundation/db/SqliteEngine.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "tools/qenadmin/Command.h"

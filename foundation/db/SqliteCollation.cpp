@@ -1,0 +1,110 @@
+#include "foundation/db/SqliteCollation.h"
+
+#include "foundation/db/DbError.h"
+
+#include <QCollator>
+#include <QSqlDriver>
+#include <QVariant>
+#include <array>
+#include <sqlite3.h>
+
+namespace ChineseOrder {
+
+namespace {
+
+QCollator &Collator()
+{
+    // ICU's collation for Chinese (pinyin), at the strength that ignores case.
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// ASCII text, the bulk of part numbers, is compared without the collator: ICU gives every ASCII
+// character one primary weight of its own (control characters none), and at this strength only the
+// primary weights decide. The weights are read off the collator itself.
+constexpr int kIgnorable = -1;
+const std::array<int, 128> &AsciiWeights()
+{
+    static const std::array<int, 128> weights = [] {
+        std::array<int, 128> w{};
+        QList<char> chars;
+        for (int c = 0; c < 128; ++c) {
+            if (Collator().compare(QString(QLatin1Char(char(c))), QString()) == 0)
+                w[c] = kIgnorable;
+            else
+                chars << char(c);
+        }
+        std::stable_sort(chars.begin(), chars.end(), [](char a, char b) {
+            return Collator().compare(QString(QLatin1Char(a)), QString(QLatin1Char(b))) < 0;
+        });
+        int weight = 0;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            if (i > 0 &&
+                Collator().compare(QString(QLatin1Char(chars[i - 1])), QString(QLatin1Char(chars[i]))) != 0)
+                ++weight;
+            w[uchar(chars[i])] = weight;
+        }
+        return w;
+    }();
+    return weights;
+}
+
+bool IsAscii(const unsigned char *text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (text[i] >= 0x80) return false;
+    return true;
+}
+
+int CompareAscii(const unsigned char *a, int na, const unsigned char *b, int nb)
+{
+    const auto &w = AsciiWeights();
+    int i = 0, j = 0;
+    for (;;) {
+        while (i < na && w[a[i]] == kIgnorable)
+            ++i;
+        while (j < nb && w[b[j]] == kIgnorable)
+            ++j;
+        if (i == na || j == nb) return (i == na ? 0 : 1) - (j == nb ? 0 : 1);
+        if (w[a[i]] != w[b[j]]) return w[a[i]] < w[b[j]] ? -1 : 1;
+        ++i, ++j;
+    }
+}
+
+int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
+{
+    const auto *ua = static_cast<const unsigned char *>(a);
+    const auto *ub = static_cast<const unsigned char *>(b);
+    if (IsAscii(ua, na) && IsAscii(ub, nb)) return CompareAscii(ua, na, ub, nb);
+    return Compare(QString::fromUtf8(static_cast<const char *>(a), na),
+                   QString::fromUtf8(static_cast<const char *>(b), nb));
+}
+
+} // namespace
+
+int Compare(const QString &a, const QString &b)
+{
+    const int c = Collator().compare(a, b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void Install(QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("内置数据库驱动没有提供 SQLite 连接"));
+    Install(*static_cast<sqlite3 *const *>(handle.constData()));
+}
+
+void Install(sqlite3 *connection)
+{
+    if (sqlite3_create_collation_v2(connection, Name, SQLITE_UTF8, nullptr, &CompareUtf8, nullptr) !=
+        SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(connection)));
+}
+
+} // namespace ChineseOrder

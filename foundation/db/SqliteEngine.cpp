@@ -1,0 +1,210 @@
+#include "foundation/db/SqliteEngine.h"
+
+#include "foundation/db/DbError.h"
+#include "foundation/db/SqliteCollation.h"
+#include "server/embedded/EmbeddedServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+// SQLITE_BUSY and SQLITE_LOCKED: another connection holds the lock for longer than the timeout.
+bool IsBusy(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("5") || code == QLatin1String("6");
+}
+
+QString ErrorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.driverText().trimmed();
+    return text;
+}
+
+[[noreturn]] void Fail(const QSqlError &error, int timeoutSeconds)
+{
+    if (IsBusy(error)) throw DbError::Timeout(timeoutSeconds);
+    throw DbError(ErrorText(error));
+}
+
+void Exec(QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q(db);
+    if (!q.exec(statement)) throw DbError(ErrorText(q.lastError()));
+}
+
+bool HasAllianceTables(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='Sys_Shop'")))
+        throw DbError(ErrorText(q.lastError()));
+    return q.next();
+}
+
+QSqlDatabase OpenFile(const QString &connectionName, const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    try {
+        if (!db.open()) throw DbError(ErrorText(db.lastError()));
+        Exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        ChineseOrder::Install(db);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
+    }
+    return db;
+}
+
+void CloseFile(const QString &connectionName)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+// A new database is built beside its final name and renamed into place when complete, so a
+// failure half-way never leaves a file that later starts would take for a finished one.
+void CreateDatabaseFile(const QString &path, bool withDemo)
+{
+    const QString part = path + QStringLiteral(".part");
+    const QString name = QStringLiteral("qen-create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QFile::remove(part);
+    {
+        QSqlDatabase db = OpenFile(name, part);
+        try {
+            EmbeddedServer::CreateSchema(db);
+            EmbeddedServer::CreateAdministrator(db, QStringLiteral("admin"));
+            if (withDemo) EmbeddedServer::CreateDemoData(db);
+        } catch (...) {
+            db = QSqlDatabase();
+            CloseFile(name);
+            QFile::remove(part);
+            throw;
+        }
+    }
+    CloseFile(name);
+    QFile::remove(path); // an empty or foreign file without the alliance tables
+    if (!QFile::rename(part, path)) throw DbError(QStringLiteral("无法创建数据库文件 %1").arg(path));
+}
+
+} // namespace
+
+QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path, bool withDemo)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (QFileInfo::exists(path)) {
+        QSqlDatabase db = OpenFile(connectionName, path);
+        bool ready = false;
+        try {
+            ready = HasAllianceTables(db);
+        } catch (...) {
+            db = QSqlDatabase();
+            CloseFile(connectionName);
+            throw;
+        }
+        if (ready) return db;
+        db = QSqlDatabase();
+        CloseFile(connectionName);
+    }
+    CreateDatabaseFile(path, withDemo);
+    return OpenFile(connectionName, path);
+}
+
+SqliteEngine::SqliteEngine(const QString &path)
+    : m_name(QStringLiteral("qen-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    OpenEmbeddedDatabase(m_name, path, true);
+}
+
+SqliteEngine::~SqliteEngine()
+{
+    CloseFile(m_name);
+}
+
+QSqlDatabase SqliteEngine::Database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void SqliteEngine::SetStatementTimeout(int seconds)
+{
+    if (seconds == m_timeoutSeconds) return;
+    QSqlDatabase db = Database();
+    Exec(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(0, seconds) * 1000));
+    m_timeoutSeconds = seconds;
+}
+
+int SqliteEngine::Run(const QString &text, const QVariantList &values, ResultRows *rows)
+{
+    QSqlQuery q(Database());
+    q.setForwardOnly(true);
+    if (!q.prepare(text)) Fail(q.lastError(), m_timeoutSeconds);
+    for (int i = 0; i < values.size(); ++i) {
+        // Flags are 0/1 here; SQL Server takes them as bit.
+        const QVariant &v = values[i];
+        q.bindValue(i, v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
+    }
+    if (!q.exec()) Fail(q.lastError(), m_timeoutSeconds);
+    const int affected = q.numRowsAffected();
+    if (!rows) return affected;
+    const QSqlRecord record = q.record();
+    ResultRows out;
+    for (int i = 0; i < record.count(); ++i)
+        out.fields << record.fieldName(i);
+    while (q.next()) {
+        std::vector<QVariant> row(out.fields.size());
+        for (int i = 0; i < out.fields.size(); ++i)
+            row[i] = q.value(i);
+        out.rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) Fail(q.lastError(), m_timeoutSeconds);
+    *rows = std::move(out);
+    return affected;
+}
+
+void SqliteEngine::Call(const QString &procedure, QList<ProcParam> &params)
+{
+    if (!EmbeddedServer::HasProcedure(procedure))
+        throw DbError(QStringLiteral("找不到存储过程 '%1'").arg(procedure));
+    QMap<QString, QString> values;
+    for (const ProcParam &p : params)
+        values.insert(p.name, p.value);
+    QSqlDatabase db = Database();
+    EmbeddedServer::RunProcedure(db, procedure, values);
+    for (ProcParam &p : params)
+        if (p.inOut)
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                if (it.key().compare(p.name, Qt::CaseInsensitive) == 0) p.value = it.value();
+}
+
+void SqliteEngine::Begin()
+{
+    QSqlDatabase db = Database();
+    if (!db.transaction()) Fail(db.lastError(), m_timeoutSeconds);
+}
+
+void SqliteEngine::Commit()
+{
+    QSqlDatabase db = Database();
+    if (!db.commit()) Fail(db.lastError(), m_timeoutSeconds);
+}
+
+void SqliteEngine::Rollback()
+{
+    QSqlDatabase db = Database();
+    if (!db.rollback()) Fail(db.lastError(), m_timeoutSeconds);
+}

@@ -110,8 +110,7 @@ private slots:
         bool seen = false;
         QTimer::singleShot(0, this, [&] {
             seen = frmAbout && QApplication::activeModalWidget() == frmAbout;
-            if (frmAbout)
-                QTest::keyClick(frmAbout, Qt::Key_Escape);
+            if (frmAbout) QTest::keyClick(frmAbout, Qt::Key_Escape);
         });
         QVERIFY(RunDialogForm(QStringLiteral("frmAbout")));
         QVERIFY(seen);

@@ -456,8 +456,11 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(!open);
             QCOMPARE(Messages().Count(), 0);
+            QString stored = userName;
+            while (!KeepsTrailingBlanks() && stored.endsWith(QLatin1Char(' ')))
+                stored.chop(1);
             QCOMPARE(UserColumn(db, QStringLiteral("UserName"), QStringLiteral("A001"), userNo).toString(),
-                     userName);
+                     stored);
         } else {
             QVERIFY(open);
             QCOMPARE(Messages().Texts(), QStringList{message});

@@ -3,6 +3,7 @@
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/Query.h"
+#include "foundation/db/SqlScript.h"
 #include "foundation/db/Statement.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/DBGrid.h"
@@ -56,6 +57,55 @@ private slots:
                              "SELECT * FROM t WHERE a=? AND b LIKE ? OR c LIKE ? AND d='x:y' AND e='10:30'"));
         QCOMPARE(p.names, QStringList({"A", "B", "a"}));
         QCOMPARE(Statement::ToPositional(QStringLiteral("SELECT a::int, :1")).names, QStringList());
+    }
+
+    // Scripts split as sqlcmd splits them: "GO" alone on a line outside comments and literals,
+    // "GO n" repeating the batch, $(Name) variables (also from :setvar), sqlcmd's own commands.
+    void scriptBatches_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("batches"); // each as "line:text", text without its last newline
+        QTest::newRow("batches and their lines") << "SELECT 1\nGO\n\nSELECT 2\ngo\nSELECT 3"
+                                                 << QStringList{"1:SELECT 1", "4:SELECT 2", "6:SELECT 3"};
+        QTest::newRow("CR LF, byte-order mark, blank batches")
+            << "\uFEFFSELECT 1\r\nGO\r\nGO\r\n  \r\nGO" << QStringList{"1:SELECT 1"};
+        QTest::newRow("GO repeats") << "INSERT t VALUES (1)\nGO 3 -- three times"
+                                    << QStringList{"1:INSERT t VALUES (1)", "1:INSERT t VALUES (1)",
+                                                   "1:INSERT t VALUES (1)"};
+        QTest::newRow("GO inside a comment or a literal")
+            << "/* a /* nested\nGO\n*/ still\nGO\n*/ SELECT 'x\nGO\ny'\nGO\nSELECT 2"
+            << QStringList{"1:/* a /* nested\nGO\n*/ still\nGO\n*/ SELECT 'x\nGO\ny'", "9:SELECT 2"};
+        QTest::newRow("GO as part of a statement")
+            << "SELECT 1 AS GO\nGOTO x" << QStringList{"1:SELECT 1 AS GO\nGOTO x"};
+        QTest::newRow("variables, also from setvar, names without case")
+            << ":setvar Who \"the \"\"op\"\"\"\nPRINT '$(who) $(Form)'"
+            << QStringList{"2:PRINT 'the \"op\" {x''y}'"};
+    }
+    void scriptBatches()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, batches);
+        const SqlScript::Parsed parsed =
+            SqlScript::Parse(script, {{QStringLiteral("FORM"), QStringLiteral("{x''y}")}});
+        QStringList got;
+        for (const SqlScript::Batch &b : parsed.batches)
+            got << QStringLiteral("%1:%2").arg(b.line).arg(b.text.chopped(1));
+        QCOMPARE(got, batches);
+        QVERIFY(parsed.exitOnError);
+    }
+
+    void scriptCommandsAndMistakes()
+    {
+        QVERIFY(!SqlScript::Parse(QStringLiteral(":on error ignore\nSELECT 1")).exitOnError);
+        QVERIFY(SqlScript::Parse(QStringLiteral(":ON ERROR EXIT\nSELECT 1")).exitOnError);
+        for (const char *wrong : {"SELECT 1\nGO\nSELECT $(Missing)", ":r other.sql", ":connect host"}) {
+            try {
+                SqlScript::Parse(QString::fromUtf8(wrong));
+                QFAIL(wrong);
+            } catch (const DbError &e) {
+                QVERIFY2(e.text().startsWith(QLatin1String("line ")), qPrintable(e.text()));
+            }
+        }
     }
 
     void queryReadsLinesParametersAndNulls()

@@ -1,8 +1,12 @@
 // The operator's tool, run as a separate process the way an operator runs it.
+#include "foundation/db/DbError.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/TestServer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -68,6 +72,23 @@ QString ReferenceForm(const QString &password)
     return QString::fromLatin1(form + "}");
 }
 
+// The arguments that name the database under test, and what standard input must begin with for it
+// (the login's password, for a server).
+struct TargetArgs {
+    QStringList args;
+    QByteArray input;
+};
+
+TargetArgs DatabaseUnderTest(FreshDb &db)
+{
+    if (!OnSqlServer()) return {{db.Data()->rdConn.EmbeddedPath()}, {}};
+    const TsqlServer server = *TsqlServer::FromEnvironment();
+    return {{QStringLiteral("--server"), QStringLiteral("%1,%2").arg(server.host).arg(server.port),
+             QStringLiteral("--database"), TestServerDb::Instance().Db().Name(), QStringLiteral("--user"),
+             server.user},
+            server.password.toUtf8() + '\n'};
+}
+
 } // namespace
 
 class TestQenAdmin : public QObject {
@@ -102,6 +123,15 @@ private slots:
         QTest::newRow("not GBK") << QStringList{"encode-password", "pass😀"};
         QTest::newRow("host-id with argument") << QStringList{"host-id", "x"};
         QTest::newRow("demo-data without count") << QStringList{"demo-data", "/tmp/x.db"};
+        QTest::newRow("server without database")
+            << QStringList{"run-script", "--server", "h", "--user", "sa", "x.sql"};
+        QTest::newRow("server port not a number")
+            << QStringList{"run-script", "--server", "h,x", "--database", "d", "--user", "sa", "x.sql"};
+        QTest::newRow("run-script on a file") << QStringList{"run-script", "/tmp/x.db", "x.sql"};
+        QTest::newRow("run-script without a script")
+            << QStringList{"run-script", "--server", "h", "--database", "d", "--user", "sa"};
+        QTest::newRow("script variable never given") << QStringList{
+            "run-script", "--server", "h", "--database", "d", "--user", "sa", "--query", "SELECT $(X)"};
     }
     void wrongCallsExitWithTwo()
     {
@@ -122,6 +152,84 @@ private slots:
                             .arg(edx, 8, 16, QLatin1Char('0'))
                             .arg(eax, 8, 16, QLatin1Char('0'))
                             .toUpper());
+    }
+
+    // set-password on the database under test, a file or a server database.
+    void setPasswordOnEitherEngine()
+    {
+        FreshDb db;
+        const TargetArgs target = DatabaseUnderTest(db);
+        const QStringList user{QStringLiteral("a001"), QStringLiteral("01")}; // the number in any case
+        const Result set = Run(QStringList{QStringLiteral("set-password")} + target.args + user,
+                               target.input + QByteArray(" 新密码9 \n"));
+        QCOMPARE(set.code, 0);
+        QCOMPARE(
+            db.Scalar(QStringLiteral("SELECT PassWord FROM Sys_User WHERE ShopNo='A001' AND UserNo='01'"))
+                .toString(),
+            ReferenceForm(QStringLiteral("新密码9")));
+        QCOMPARE(TrimText(SignInThroughProcedure(QStringLiteral("A001"), QStringLiteral("01"),
+                                                 QStringLiteral("新密码9"))),
+                 QStringLiteral("0"));
+        const Result nobody =
+            Run(QStringList{QStringLiteral("set-password")} + target.args + QStringList{"A001", "99"},
+                target.input + QByteArray("x\n"));
+        QCOMPARE(nobody.code, 2);
+    }
+
+    // run-script runs the batches as sqlcmd -b does: variables filled in, a batch repeated by
+    // "GO n", what the server prints passed on, and the first failing batch named by its line and
+    // stopping the rest.
+    void runScriptOnTheServer()
+    {
+        if (!OnSqlServer()) QSKIP("T-SQL scripts run on a server");
+        FreshDb db;
+        const TargetArgs target = DatabaseUnderTest(db);
+        const auto drop =
+            qScopeGuard([&] { db.Exec(QStringLiteral("DROP TABLE IF EXISTS dbo.Qen_Script")); });
+        QTemporaryDir dir;
+        QFile script(dir.filePath(QStringLiteral("script.sql")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("/* GO inside a comment\nGO\n*/\n"
+                     ":setvar Name qen\n"
+                     "PRINT N'$(Name) $(Greeting)';\n"
+                     "GO\n"
+                     "CREATE TABLE dbo.Qen_Script (n INT);\n"
+                     "GO\n"
+                     "INSERT INTO dbo.Qen_Script VALUES (1);\n"
+                     "GO 2\n"
+                     "INSERT INTO dbo.Qen_Script VALUES ('not a number');\n"
+                     "GO\n"
+                     "INSERT INTO dbo.Qen_Script VALUES (3);\n");
+        script.close();
+        const Result r =
+            Run(QStringList{QStringLiteral("run-script")} + target.args +
+                    QStringList{QStringLiteral("--var"), QStringLiteral("Greeting=你好"), script.fileName()},
+                target.input);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("qen 你好")), qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("batch at line 11")), qPrintable(r.err));
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM dbo.Qen_Script")).toInt(), 2);
+    }
+
+    // demo-data copies the demo alliance into a server database, leaving the merchants it holds alone.
+    void demoDataOnTheServer()
+    {
+        if (!OnSqlServer()) QSKIP("copies into a server database; the embedded form adds stock rows (below)");
+        FreshDb db;
+        const TargetArgs target = DatabaseUnderTest(db);
+        const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM Sys_Stock WHERE ShopNo=?), "
+                                              "(SELECT COUNT(*) FROM Sys_User WHERE ShopNo=?)");
+        const QStringList b002 = db.Row(counts, {QStringLiteral("B002"), QStringLiteral("B002")});
+        const QStringList a001 = db.Row(counts, {QStringLiteral("A001"), QStringLiteral("A001")});
+        db.Exec(QStringLiteral("DELETE FROM Sys_Shop WHERE ShopNo='B002'"));
+        db.Exec(QStringLiteral("DELETE FROM Sys_User WHERE ShopNo='A001' AND UserNo='02'"));
+        const Result r = Run(QStringList{QStringLiteral("demo-data")} + target.args, target.input);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("copied 1 merchants")), qPrintable(r.out));
+        QCOMPARE(db.Row(counts, {QStringLiteral("B002"), QStringLiteral("B002")}), b002);
+        // A001 was there: its missing user stays missing.
+        QCOMPARE(db.Row(counts, {QStringLiteral("A001"), QStringLiteral("A001")}),
+                 (QStringList{a001[0], QString::number(a001[1].toInt() - 1)}));
     }
 
     void databaseCommands()

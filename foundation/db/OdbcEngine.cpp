@@ -427,22 +427,18 @@ int OdbcEngine::Run(const QString &text, const QVariantList &values, ResultRows 
 
 QList<OdbcEngine::Declared> OdbcEngine::DeclaredParameters(const QString &procedure)
 {
+    // sys.all_parameters answers on every SQL Server since 2005 and on the compatible servers
+    // that lack sys.parameters; unlike sp_sproc_columns it also gives each parameter's size.
     ResultRows catalogue;
-    Run(QStringLiteral("{CALL sp_sproc_columns(?)}"), {procedure}, &catalogue);
-    // Columns: PROCEDURE_NAME (2, "Name;1"), COLUMN_NAME (3), COLUMN_TYPE (4), PRECISION (7).
+    Run(QStringLiteral("SELECT name, is_output, max_length FROM sys.all_parameters "
+                       "WHERE object_id = OBJECT_ID(?) AND parameter_id > 0 ORDER BY parameter_id"),
+        {procedure}, &catalogue);
     QList<Declared> declared;
     for (const auto &row : catalogue.rows) {
-        if (row.size() < 8) continue;
-        // The name is a LIKE pattern to the server, and '_' matches any character.
-        if (row[2].toString().section(QLatin1Char(';'), 0, 0).compare(procedure, Qt::CaseInsensitive) != 0)
-            continue;
-        const int type = row[4].toInt();
-        if (type == SQL_RETURN_VALUE || type == SQL_RESULT_COL) continue;
-        QString name = row[3].toString();
+        QString name = row[0].toString();
         if (name.startsWith(QLatin1Char('@'))) name.remove(0, 1);
-        const int precision = row[7].toInt();
-        declared.append({name, type == SQL_PARAM_INPUT_OUTPUT || type == SQL_PARAM_OUTPUT,
-                         precision > 0 && precision <= 8000 ? precision : 0});
+        const int size = row[2].toInt(); // bytes; -1 for MAX
+        declared.append({name, row[1].toInt() != 0, size > 0 && size <= 8000 ? size : 0});
     }
     return declared;
 }

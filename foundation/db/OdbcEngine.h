@@ -24,11 +24,11 @@ public:
     void Commit() override;
     void Rollback() override;
 
-    // A procedure's parameters as the server declares them, in order, from sp_sproc_columns.
+    // A procedure's parameters as the server declares them, in order, from its catalogue.
     struct Declared {
         QString name; // without '@'
         bool inOut = false;
-        int size = 0; // characters; 0 when unbounded or unknown
+        int size = 0; // bytes, enough characters for any text; 0 when unbounded
     };
     QList<Declared> DeclaredParameters(const QString &procedure);
 

@@ -69,12 +69,19 @@ QString Text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// SQL Server compares text ignoring trailing blanks; the stored state texts are compared the same way.
-bool SameState(QString state, const QString &expected)
+// An output without the trailing blanks T-SQL's RTRIM removes.
+QString Output(const QVariant &value)
 {
-    while (state.endsWith(QLatin1Char(' ')))
-        state.chop(1);
-    return state == expected;
+    QString text = Text(value);
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// SQL Server compares text ignoring trailing blanks; the stored state texts are compared the same way.
+bool SameState(const QString &state, const QString &expected)
+{
+    return Output(state) == expected;
 }
 
 // Sign-in. Checks, in order: the merchant exists, is online, the user and password match, and, while
@@ -103,8 +110,8 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
     }
     // The merchant number as stored: the one typed may differ in letter case.
     const QString storedShopNo = shop.value(0).toString();
-    const QString shopName = Text(shop.value(1));
-    const QString allName = Text(shop.value(2));
+    const QString shopName = Output(shop.value(1));
+    const QString allName = Output(shop.value(2));
     const QString state = Text(shop.value(3));
     const bool locked = shop.value(4).toInt() != 0;
     shop.finish();
@@ -130,7 +137,7 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
         Out(params, QStringLiteral("RunState"), MsgBadUser);
         return;
     }
-    const QString action = Text(user.value(0));
+    const QString action = Output(user.value(0));
     user.finish();
 
     if (locked) {

@@ -27,7 +27,8 @@ GO
        the form is pure ASCII, so a binary Latin collation compares it on every server);
     4. while the merchant's login lock is set, this computer (HostId) has signed in for it before.
   On success the computer is recorded in Sys_Login (HostName, LastUser = the user number, LastDate = now),
-  and the merchant's names (NULL as empty text), the user's permission string and RunState '0' return.
+  and the merchant's names (NULL as empty text), the user's permission string and RunState '0' return,
+  without trailing blanks (a database whose columns are CHAR(n) pads them).
   Any other RunState is the reason shown to the user.
 */
 ALTER PROCEDURE dbo.Sp_Sys_Login
@@ -100,9 +101,9 @@ BEGIN
                 INSERT INTO dbo.Sys_Login (ShopNo, HostId, HostName, LastUser, LastDate)
                 VALUES (@StoredShopNo, @HostId, LEFT(@HostName, 30), LEFT(@UserNo, 30), GETDATE());
 
-            SELECT @ShopName = ISNULL(@Name, ''),
-                   @AllName = ISNULL(@FullName, ''),
-                   @Action = ISNULL(@UserAction, ''),
+            SELECT @ShopName = ISNULL(RTRIM(@Name), ''),
+                   @AllName = ISNULL(RTRIM(@FullName), ''),
+                   @Action = ISNULL(RTRIM(@UserAction), ''),
                    @RunState = '0';
         END;
 

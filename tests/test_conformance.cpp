@@ -302,6 +302,57 @@ private slots:
         QCOMPARE(hosts.rows[0][2].toString(), userNo);
     }
 
+    // The sign-ins the README lists for the demo alliance.
+    void demoSignIns_data()
+    {
+        QTest::addColumn<QString>("shopNo");
+        QTest::addColumn<QString>("userNo");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("runState");
+        QTest::addColumn<QString>("action");
+        const QString owner = QStringLiteral("01,03,04,05,06,");
+        QTest::newRow("A001 owner") << "A001"
+                                    << "01"
+                                    << "123456"
+                                    << "0" << owner;
+        QTest::newRow("A001 clerk") << "A001"
+                                    << "02"
+                                    << ""
+                                    << "0"
+                                    << "01,03,";
+        QTest::newRow("A002 owner") << "A002"
+                                    << "01"
+                                    << "123456"
+                                    << "0" << owner;
+        QTest::newRow("A002 clerk") << "A002"
+                                    << "02"
+                                    << ""
+                                    << "0"
+                                    << "01,03,";
+        QTest::newRow("A001 owner, wrong password") << "A001"
+                                                    << "01"
+                                                    << "654321" << MsgBadUser << "";
+        QTest::newRow("B001 awaiting review") << "B001"
+                                              << "01"
+                                              << "123456" << MsgPending << "";
+        QTest::newRow("C001 blocked") << "C001"
+                                      << "01"
+                                      << "123456" << MsgBlocked << "";
+    }
+
+    void demoSignIns()
+    {
+        QFETCH(QString, shopNo);
+        QFETCH(QString, userNo);
+        QFETCH(QString, password);
+        QFETCH(QString, runState);
+        QFETCH(QString, action);
+        FreshDb db;
+        const SignInResult r = SignIn(shopNo, userNo, EncodePassword(password), OtherHost);
+        QCOMPARE(r.runState, runState);
+        QCOMPARE(r.action, action);
+    }
+
     void signInRefusesBadUserAndBadPasswordAlike()
     {
         FreshDb db;

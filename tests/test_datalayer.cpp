@@ -1,5 +1,5 @@
-// The data layer: statement adaptation, named parameters, reading, write-back, procedures,
-// and the SQL Server path as far as it can run without a server.
+// The data layer on either engine: statement adaptation, named parameters, reading, write-back,
+// procedures, script batches, and every statement the client sends.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/Query.h"
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(Messages().Count(), 0);
     }
 
-    void everyClientStatementRunsEmbedded_data()
+    void everyClientStatementRuns_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QStringList>("params"); // name=value pairs; "!" marks a boolean
@@ -346,7 +346,7 @@ private slots:
             << "UPDATE Sys_User SET PassWord=:PassWord  WHERE ShopNo=:ShopNo AND UserNo=:UserNo"
             << QStringList{"PassWord={'x'}", "ShopNo=A001", "UserNo=01"} << false;
     }
-    void everyClientStatementRunsEmbedded()
+    void everyClientStatementRuns()
     {
         QFETCH(QString, statement);
         QFETCH(QStringList, params);

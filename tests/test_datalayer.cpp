@@ -4,6 +4,7 @@
 #include "foundation/db/DbError.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
+#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/Statement.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/DBGrid.h"
@@ -12,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 class TestDataLayer : public QObject {
@@ -47,6 +49,42 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, adapted);
         QCOMPARE(Statement::AdaptForEmbedded(text), adapted);
+    }
+
+    // The embedded engine sorts as the server's Chinese collation: its quick path for ASCII text
+    // must agree with the collator it stands in for, and Chinese goes by pinyin.
+    void chineseOrderInTheEmbeddedEngine()
+    {
+        QRandomGenerator rng(4711);
+        const QString alphabet = QStringLiteral(" -_./#()+,:;[]^`{}~'\"!0123456789AaBbCcXxZz\t");
+        QStringList texts{QStringLiteral("QZQ-19"), QStringLiteral("qzq19"),      QStringLiteral("QZQ 19"),
+                          QStringLiteral("刹车片"), QStringLiteral("滤清器"),     QStringLiteral("阿"),
+                          QStringLiteral("爱"),     QStringLiteral("机油滤清器"), QStringLiteral("a刹"),
+                          QStringLiteral("")};
+        for (int i = 0; i < 400; ++i) {
+            QString text;
+            for (int n = rng.bounded(6); n > 0; --n)
+                text += alphabet.at(rng.bounded(int(alphabet.size())));
+            texts << text;
+        }
+        QTemporaryDir dir;
+        Connection c;
+        c.SetEmbeddedPath(dir.filePath(QStringLiteral("order.db")));
+        c.Run(QStringLiteral("CREATE TABLE t (s TEXT)"), {});
+        for (const QString &text : texts)
+            c.Run(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
+        ResultRows rows;
+        c.Run(Statement::AdaptForEmbedded(QStringLiteral("SELECT s FROM t ORDER BY s")), {}, &rows);
+        QCOMPARE(int(rows.rows.size()), int(texts.size()));
+        for (size_t i = 1; i < rows.rows.size(); ++i) {
+            const QString a = rows.rows[i - 1][0].toString(), b = rows.rows[i][0].toString();
+            QVERIFY2(ChineseOrder::Compare(a, b) <= 0,
+                     qPrintable(QStringLiteral("[%1] before [%2]").arg(a, b)));
+        }
+        // Pinyin: ai (爱) after a (阿), lü (滤) before sha (刹); case is ignored.
+        QVERIFY(ChineseOrder::Compare(QStringLiteral("阿"), QStringLiteral("爱")) < 0);
+        QVERIFY(ChineseOrder::Compare(QStringLiteral("滤清器"), QStringLiteral("刹车片")) < 0);
+        QCOMPARE(ChineseOrder::Compare(QStringLiteral("qzq-1a9"), QStringLiteral("QZQ-1A9")), 0);
     }
 
     void namedParametersToPositional()

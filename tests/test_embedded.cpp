@@ -119,7 +119,6 @@ QByteArray StockChecksum(QSqlDatabase db)
     return hash.result().toHex();
 }
 
-const QString KnownHost = QStringLiteral("BFEBFBFF000906EA");
 const QString OtherHost = QStringLiteral("178BFBFF00A50F00");
 
 } // namespace
@@ -135,33 +134,15 @@ private slots:
     void addStockGoesToOnlineMembers();
 
 private:
-    // Merchants for the sign-in cases.
-    void AddSignInMerchants(QSqlDatabase db);
+    // An online merchant M001 with user 01 (password Secret9, codes 01 and 03).
+    void AddMerchant(QSqlDatabase db);
 };
 
-void TestEmbedded::AddSignInMerchants(QSqlDatabase db)
+void TestEmbedded::AddMerchant(QSqlDatabase db)
 {
-    const QString online = QStringLiteral("已上线");
-    AddShop(db, QStringLiteral("M001"), QStringLiteral("甲汽配有限公司"), online, 0);
+    AddShop(db, QStringLiteral("M001"), QStringLiteral("甲汽配有限公司"), QStringLiteral("已上线"), 0);
     AddUser(db, QStringLiteral("M001"), QStringLiteral("01"), QStringLiteral("Secret9"),
             QStringLiteral("01,03,"));
-    AddUser(db, QStringLiteral("M001"), QStringLiteral("02"), QString(), QString());
-    AddShop(db, QStringLiteral("M002"), QStringLiteral("乙"), QStringLiteral("待审核"), 0);
-    AddUser(db, QStringLiteral("M002"), QStringLiteral("01"), QStringLiteral("Secret9"),
-            QStringLiteral("01,"));
-    AddShop(db, QStringLiteral("M003"), QStringLiteral("丙"), QStringLiteral("已屏蔽"), 0);
-    AddUser(db, QStringLiteral("M003"), QStringLiteral("01"), QStringLiteral("Secret9"),
-            QStringLiteral("01,"));
-    AddShop(db, QStringLiteral("M004"), QStringLiteral("丁汽配"), online, 1);
-    AddUser(db, QStringLiteral("M004"), QStringLiteral("01"), QStringLiteral("Secret9"),
-            QStringLiteral("01,05,"));
-    Exec(db,
-         QStringLiteral("INSERT INTO Sys_Login (ShopNo, HostId, HostName, LastUser, LastDate) "
-                        "VALUES ('M004', ?, 'OLD-PC', '01', '2020-01-01 08:00:00')"),
-         {KnownHost});
-    AddShop(db, QStringLiteral("M005"), QVariant(QMetaType(QMetaType::QString)), online, 0);
-    AddUser(db, QStringLiteral("M005"), QStringLiteral("01"), QStringLiteral("Secret9"),
-            QStringLiteral("04,"));
 }
 
 void TestEmbedded::procedureCalls_data()
@@ -198,7 +179,7 @@ void TestEmbedded::procedureCalls()
 
     TempDatabase temp;
     QSqlDatabase db = temp.db();
-    AddSignInMerchants(db);
+    AddMerchant(db);
     QCOMPARE(EmbeddedServer::HasProcedure(procedure),
              procedure.compare("Sp_Sys_Login", Qt::CaseInsensitive) == 0);
     if (throws) {

@@ -224,9 +224,16 @@ private:
 
     void Check(SQLRETURN r) { m_engine.CheckStatement(r, m_h); }
 
-    QVariant Value(SQLUSMALLINT column, SQLSMALLINT type)
+    // A value of fixed size; false when it is NULL.
+    template <typename T> bool Fixed(SQLUSMALLINT column, SQLSMALLINT cType, T &value)
     {
         SQLLEN indicator = 0;
+        Check(SQLGetData(m_h, column, cType, &value, sizeof value, &indicator));
+        return indicator != SQL_NULL_DATA;
+    }
+
+    QVariant Value(SQLUSMALLINT column, SQLSMALLINT type)
+    {
         switch (type) {
         case SQL_BIT:
         case SQL_TINYINT:
@@ -234,10 +241,8 @@ private:
         case SQL_INTEGER:
         case SQL_BIGINT: {
             qint64 v = 0;
-            Check(SQLGetData(m_h, column, SQL_C_SBIGINT, &v, sizeof v, &indicator));
-            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType(QMetaType::Int));
-            if (type == SQL_BIGINT) return QVariant(v);
-            return QVariant(int(v));
+            if (!Fixed(column, SQL_C_SBIGINT, v)) return QVariant(QMetaType(QMetaType::Int));
+            return type == SQL_BIGINT ? QVariant(v) : QVariant(int(v));
         }
         case SQL_DECIMAL:
         case SQL_NUMERIC:
@@ -245,16 +250,14 @@ private:
         case SQL_FLOAT:
         case SQL_DOUBLE: {
             double v = 0;
-            Check(SQLGetData(m_h, column, SQL_C_DOUBLE, &v, sizeof v, &indicator));
-            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType(QMetaType::Double));
+            if (!Fixed(column, SQL_C_DOUBLE, v)) return QVariant(QMetaType(QMetaType::Double));
             return QVariant(v);
         }
         case SQL_TYPE_TIMESTAMP:
         case SQL_TYPE_DATE:
         case SQL_DATETIME: {
             SQL_TIMESTAMP_STRUCT t{};
-            Check(SQLGetData(m_h, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator));
-            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType(QMetaType::QDateTime));
+            if (!Fixed(column, SQL_C_TYPE_TIMESTAMP, t)) return QVariant(QMetaType(QMetaType::QDateTime));
             return QVariant(QDateTime(QDate(t.year, t.month, t.day),
                                       QTime(t.hour, t.minute, t.second, int(t.fraction / 1000000u))));
         }

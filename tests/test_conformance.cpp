@@ -658,6 +658,16 @@ private slots:
                                           : QStringLiteral("conformance-stock-embedded"));
     }
 
+    // Text of any length goes to the engine and comes back whole, in several pieces where it must.
+    void longTextRoundTrip()
+    {
+        FreshDb db;
+        const QString text = Chinese(9000) + QStringLiteral("end");
+        ResultRows rows;
+        frmData->rdConn.Run(QStringLiteral("SELECT ? AS t"), {text}, &rows);
+        QCOMPARE(rows.rows.at(0).at(0).toString(), text);
+    }
+
     // The same search on the same rows gives the same rows from either engine, in the same order
     // where the sort key has no ties: the embedded demo against the server's copy of it.
     void stockSearchSameOnBothEngines_data()

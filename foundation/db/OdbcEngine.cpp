@@ -281,42 +281,35 @@ private:
         }
     }
 
-    // Text of any length, read in pieces until the driver has no more.
-    QVariant Text(SQLUSMALLINT column)
+    // A value of any length, read in pieces until the driver has no more; false when it is NULL.
+    // Text pieces (SQL_C_WCHAR) end with a terminator the driver adds, binary ones do not.
+    bool Long(SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &value)
     {
-        QString text(QLatin1String(""));
-        SQLWCHAR piece[2048];
+        char piece[8192];
+        const SQLLEN room = sizeof piece - (cType == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 0);
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN r = SQLGetData(m_h, column, SQL_C_WCHAR, piece, sizeof piece, &indicator);
+            const SQLRETURN r = SQLGetData(m_h, column, cType, piece, sizeof piece, &indicator);
             if (r == SQL_NO_DATA) break;
             Check(r);
-            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType(QMetaType::QString));
-            const qsizetype room = qsizetype(std::size(piece)) - 1; // the driver ends each piece with a NUL
-            const qsizetype got =
-                (indicator == SQL_NO_TOTAL || indicator / 2 > room) ? room : qsizetype(indicator / 2);
-            text.append(FromWide(piece, got));
+            if (indicator == SQL_NULL_DATA) return false;
+            value.append(piece, (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator);
             if (r == SQL_SUCCESS) break;
         }
-        return text;
+        return true;
+    }
+
+    QVariant Text(SQLUSMALLINT column)
+    {
+        QByteArray utf16;
+        if (!Long(column, SQL_C_WCHAR, utf16)) return QVariant(QMetaType(QMetaType::QString));
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.constData()), utf16.size() / 2);
     }
 
     QVariant Binary(SQLUSMALLINT column)
     {
         QByteArray bytes;
-        char piece[8192];
-        for (;;) {
-            SQLLEN indicator = 0;
-            const SQLRETURN r = SQLGetData(m_h, column, SQL_C_BINARY, piece, sizeof piece, &indicator);
-            if (r == SQL_NO_DATA) break;
-            Check(r);
-            if (indicator == SQL_NULL_DATA) return QVariant(QMetaType(QMetaType::QByteArray));
-            const qsizetype got = (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof piece))
-                                      ? qsizetype(sizeof piece)
-                                      : qsizetype(indicator);
-            bytes.append(piece, got);
-            if (r == SQL_SUCCESS) break;
-        }
+        if (!Long(column, SQL_C_BINARY, bytes)) return QVariant(QMetaType(QMetaType::QByteArray));
         return bytes;
     }
 

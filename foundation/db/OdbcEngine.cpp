@@ -4,8 +4,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <deque>
-#include <memory>
+#include <iterator>
 #include <utility>
 
 #ifdef _WIN32

@@ -1,11 +1,11 @@
 #include "merchants/untShopEdit.h"
 
+#include "foundation/ui/BusyCursor.h"
 #include "foundation/ui/DBBind.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "merchants/untShop.h"
-#include "foundation/ui/BusyCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -156,16 +156,33 @@ void TfrmShopEdit::btnOkClick()
         RzDBSpinEdit1->interpretText();
         Query &list = frmShop->rdShop;
         list.Edit();
-        list.Post(); // a row someone else deleted or renumbered meanwhile raises an error here
+        // The box shows a stored value outside its range (or none) at its nearer bound: what it
+        // shows is what is stored.
+        const QVariant users = list.FieldValue(QStringLiteral("Users"));
+        if (users.isNull() || users.toInt() != RzDBSpinEdit1->value())
+            list.SetField(QStringLiteral("Users"), RzDBSpinEdit1->value());
         const QString state = TrimText(edtState->currentText());
-        if (state != OldState) {
-            BusyCursor busy;
-            Query &stock = frmData->rdPublic;
-            stock.Close();
-            stock.SQL = QStringList{QStringLiteral("UPDATE Sys_Stock SET State=:State WHERE ShopNo=:ShopNo")};
-            stock.SetParamBool(QStringLiteral("State"), state == Online);
-            stock.SetParam(QStringLiteral("ShopNo"), TrimText(edtShopNo->text()));
-            stock.ExecSQL();
+        // The merchant row and the visibility of its stock are stored together or not at all: a
+        // blocked merchant's stock never stays visible. On failure the editor stays open with its
+        // input, ready to store it again.
+        BusyCursor busy;
+        const Query::PendingEdit pending = list.Pending();
+        try {
+            DbTransaction transaction(frmData->rdConn);
+            list.Post(); // a row someone else changed, deleted or renumbered meanwhile raises an error here
+            if (state != OldState) {
+                Query &stock = frmData->rdPublic;
+                stock.Close();
+                stock.SQL =
+                    QStringList{QStringLiteral("UPDATE Sys_Stock SET State=:State WHERE ShopNo=:ShopNo")};
+                stock.SetParamBool(QStringLiteral("State"), state == Online);
+                stock.SetParam(QStringLiteral("ShopNo"), TrimText(edtShopNo->text()));
+                stock.ExecSQL();
+            }
+            transaction.Commit();
+        } catch (...) {
+            list.Restore(pending);
+            throw;
         }
         done(QDialog::Accepted);
     });

@@ -738,6 +738,11 @@ private slots:
                        QCOMPARE(e.focusWidget(), e.chk03);
                        QTest::keyClick(e.chk03, Qt::Key_Up);
                        QCOMPARE(e.focusWidget(), e.chk01);
+                       // Enter on a permission moves on and leaves it as it was.
+                       const bool ticked = e.chk01->isChecked();
+                       QTest::keyClick(e.chk01, Qt::Key_Return);
+                       QCOMPARE(e.chk01->isChecked(), ticked);
+                       QCOMPARE(e.focusWidget(), e.chk03);
                    });
         QCOMPARE(UserCount(db, QStringLiteral("A001")), 2);
     }

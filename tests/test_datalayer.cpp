@@ -346,6 +346,30 @@ private slots:
         QCOMPARE(Messages().Count(), 0);
     }
 
+    // Moving to another row stores the pending one; when that fails inside the grid's selection
+    // signal, the error box shows it and the grid goes back to the row still being edited.
+    void failedStoreOnLeavingARowIsShownInPlace()
+    {
+        FreshDb db;
+        Query q(&db.Data()->rdConn);
+        q.SQL << QStringLiteral("SELECT * FROM Sys_User WHERE ShopNo=:ShopNo ORDER BY UserNo");
+        q.SetParam(QStringLiteral("ShopNo"), QStringLiteral("A001"));
+        q.Open();
+        q.SetUpdateTable(QStringLiteral("Sys_User"), {QStringLiteral("ShopNo"), QStringLiteral("UserNo")});
+        TDBGrid grid(&q, {MakeColumn(QStringLiteral("UserNo"), QStringLiteral("编号"), 80)});
+        grid.show();
+        q.Edit();
+        q.SetField(QStringLiteral("UserName"), QStringLiteral("改名"));
+        db.RefuseWrites(QStringLiteral("Sys_User"), QStringLiteral("users are read-only"));
+        Messages().Clear();
+        grid.View()->setCurrentIndex(grid.Model()->index(1, 0));
+        QCOMPARE(Messages().Texts(), QStringList{"users are read-only."});
+        QCOMPARE(q.RecNo(), 0);
+        QCOMPARE(q.GetState(), Query::State::Edit);
+        QCOMPARE(q.FieldText(QStringLiteral("UserName")), QStringLiteral("改名"));
+        QTRY_COMPARE(grid.View()->currentIndex().row(), 0);
+    }
+
     void everyClientStatementRuns_data()
     {
         QTest::addColumn<QString>("statement");

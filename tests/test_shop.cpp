@@ -387,23 +387,139 @@ private slots:
         TfrmShop shop;
         QVERIFY(GoTo(shop, QStringLiteral("B001")));
         const int total = AllStock(db, QStringLiteral("B001"));
-        const EditorRun run = RunEditor(
-            [&] { shop.tbEditClick(); },
-            [&](TfrmShopEdit &editor) {
-                db.RefuseWrites(QStringLiteral("Sys_Stock"), QStringLiteral("stock is read-only"));
-                editor.edtState->setCurrentIndex(editor.edtState->findText(Online));
-                editor.btnOk->click();
-                QCOMPARE(Messages().Texts(), QStringList{"stock is read-only."});
-                QVERIFY(editor.isVisible());
-                QCOMPARE(StoredText(db, "State", "B001"), Online); // the merchant row was stored first
-                QCOMPARE(VisibleStock(db, QStringLiteral("B001")), 0);
+        const EditorRun run =
+            RunEditor([&] { shop.tbEditClick(); },
+                      [&](TfrmShopEdit &editor) {
+                          db.RefuseWrites(QStringLiteral("Sys_Stock"), QStringLiteral("stock is read-only"));
+                          editor.edtState->setCurrentIndex(editor.edtState->findText(Online));
+                          editor.btnOk->click();
+                          QCOMPARE(Messages().Texts(), QStringList{"stock is read-only."});
+                          QVERIFY(editor.isVisible());
+                          // Both writes or neither: the merchant is not stored as online with its stock
+                          // hidden.
+                          QCOMPARE(StoredText(db, "State", "B001"), Waiting);
+                          QCOMPARE(VisibleStock(db, QStringLiteral("B001")), 0);
+                          QCOMPARE(editor.edtState->currentText(), Online); // the input stays
 
-                db.AllowWrites(QStringLiteral("Sys_Stock"));
-                editor.btnOk->click(); // OldState still differs: the stock statement runs again
-            });
+                          db.AllowWrites(QStringLiteral("Sys_Stock"));
+                          editor.btnOk->click();
+                      });
         QVERIFY(run.opened);
         QVERIFY(!run.leftOpen);
+        QCOMPARE(StoredText(db, "State", "B001"), Online);
         QCOMPARE(VisibleStock(db, QStringLiteral("B001")), total);
+    }
+
+    // Blocking stores the merchant row and hides its stock together: when hiding the stock fails,
+    // the merchant stays online and its stock visible, as before.
+    void blockingIsAllOrNothing()
+    {
+        FreshDb db;
+        TfrmShop shop;
+        QVERIFY(GoTo(shop, QStringLiteral("A002")));
+        const int visible = VisibleStock(db, QStringLiteral("A002"));
+        QVERIFY(visible > 0);
+        const EditorRun run =
+            RunEditor([&] { shop.tbEditClick(); },
+                      [&](TfrmShopEdit &editor) {
+                          db.RefuseWrites(QStringLiteral("Sys_Stock"), QStringLiteral("refused"));
+                          editor.edtState->setCurrentIndex(editor.edtState->findText(Blocked));
+                          editor.btnOk->click();
+                          QVERIFY(editor.isVisible());
+                      });
+        QVERIFY(run.leftOpen);
+        QCOMPARE(StoredText(db, "State", "A002"), Online);
+        QCOMPARE(VisibleStock(db, QStringLiteral("A002")), visible);
+        QCOMPARE(shop.rdShop.FieldText(QStringLiteral("State")), Online); // the list, after Cancel
+    }
+
+    // Another administrator changed the same merchant's state meanwhile: saving reports it and
+    // overwrites nothing; a change of another column does not stand in the way.
+    void concurrentEditOfTheSameColumn()
+    {
+        FreshDb db;
+        TfrmShop shop;
+        QVERIFY(GoTo(shop, QStringLiteral("B001")));
+        db.Exec(QStringLiteral("UPDATE Sys_Shop SET State='已屏蔽' WHERE ShopNo='B001'"));
+        const EditorRun run =
+            RunEditor([&] { shop.tbEditClick(); },
+                      [&](TfrmShopEdit &editor) {
+                          editor.edtState->setCurrentIndex(editor.edtState->findText(Online));
+                          editor.btnOk->click();
+                          QVERIFY(editor.isVisible());
+                      });
+        QVERIFY(run.leftOpen);
+        QCOMPARE(Messages().Texts(), QStringList{"该记录已被其他用户修改或删除，请重新打开后再试."});
+        QCOMPARE(StoredText(db, "State", "B001"), Blocked);
+
+        Messages().Clear();
+        QVERIFY(GoTo(shop, QStringLiteral("A003")));
+        db.Exec(QStringLiteral("UPDATE Sys_Shop SET Tel='010-99999999' WHERE ShopNo='A003'"));
+        const EditorRun other = RunEditor([&] { shop.tbEditClick(); },
+                                          [&](TfrmShopEdit &editor) {
+                                              editor.RzDBCheckBox1->setChecked(true);
+                                              editor.btnOk->click();
+                                          });
+        QVERIFY(!other.leftOpen);
+        QCOMPARE(Messages().Count(), 0);
+        QCOMPARE(db.Row(QStringLiteral("SELECT Tel, Locked FROM Sys_Shop WHERE ShopNo='A003'")),
+                 (QStringList{"010-99999999", "1"}));
+    }
+
+    // What the authorised-users box shows for a stored value it cannot show (0, above its range)
+    // is what OK stores.
+    void usersBoxStoresWhatItShows_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("zero") << QVariant(0) << 1;
+        QTest::newRow("above the range") << QVariant(150) << 100;
+        QTest::newRow("within") << QVariant(7) << 7;
+    }
+
+    void usersBoxStoresWhatItShows()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, shown);
+        FreshDb db;
+        db.Exec(QStringLiteral("UPDATE Sys_Shop SET Users=? WHERE ShopNo='A003'"), {stored});
+        TfrmShop shop;
+        QVERIFY(GoTo(shop, QStringLiteral("A003")));
+        const EditorRun run = RunEditor([&] { shop.tbEditClick(); },
+                                        [&](TfrmShopEdit &editor) {
+                                            QCOMPARE(editor.RzDBSpinEdit1->value(), shown);
+                                            editor.btnOk->click();
+                                        });
+        QVERIFY(!run.leftOpen);
+        QCOMPARE(Messages().Count(), 0);
+        QCOMPARE(StoredText(db, "Users", "A003"), QString::number(shown));
+    }
+
+    // Enter moves through the editor; on the lock box it moves on and never ticks it.
+    void enterNeverTicksTheLockBox()
+    {
+        FreshDb db;
+        TfrmShop shop;
+        QVERIFY(GoTo(shop, QStringLiteral("A001")));
+        const EditorRun run = RunEditor([&] { shop.tbEditClick(); },
+                                        [&](TfrmShopEdit &editor) {
+                                            editor.activateWindow();
+                                            QVERIFY(QTest::qWaitForWindowActive(&editor));
+                                            QCOMPARE(QApplication::focusWidget(), editor.edtState);
+                                            QTest::keyClick(editor.edtState, Qt::Key_Return);
+                                            QCOMPARE(QApplication::focusWidget(), editor.RzDBSpinEdit1);
+                                            QTest::keyClick(editor.RzDBSpinEdit1, Qt::Key_Return);
+                                            QCOMPARE(QApplication::focusWidget(), editor.RzDBCheckBox1);
+                                            QTest::keyClick(editor.RzDBCheckBox1, Qt::Key_Return);
+                                            QVERIFY(!editor.RzDBCheckBox1->isChecked());
+                                            QCOMPARE(QApplication::focusWidget(), editor.btnOk);
+                                            editor.RzDBCheckBox1->setFocus();
+                                            QTest::keyClick(editor.RzDBCheckBox1, Qt::Key_Space);
+                                            QVERIFY(editor.RzDBCheckBox1->isChecked()); // Space still ticks
+                                            editor.btnCancel->click();
+                                        });
+        QVERIFY(run.opened);
+        QCOMPARE(StoredText(db, "Locked", "A001"), QStringLiteral("0"));
     }
 
     void usersBox_data()

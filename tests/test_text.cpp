@@ -174,6 +174,8 @@ private slots:
                                      << "code 7.";
         QTest::newRow("chinese above") << "无法连接"
                                        << "无法连接.";
+        QTest::newRow("chinese full stop") << "请稍后重试。"
+                                           << "请稍后重试。";
         QTest::newRow("empty stays") << ""
                                      << "";
     }

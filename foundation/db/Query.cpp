@@ -259,6 +259,19 @@ void Query::Post()
             where << key + QLatin1String("=:k");
             values << BindValue(m_original[RequireField(key)]);
         }
+        // The columns written must still hold what was read: a change someone else stored
+        // meanwhile is reported, never silently overwritten. Other columns are not compared, so
+        // edits of different columns by two users both stand.
+        for (const QString &c : columns) {
+            if (m_keys.contains(c, Qt::CaseInsensitive)) continue;
+            const QVariant original = m_original[RequireField(c)];
+            if (original.isNull()) {
+                where << c + QLatin1String(" IS NULL");
+            } else {
+                where << c + QLatin1String("=:o");
+                values << original;
+            }
+        }
         ExecWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                       .arg(m_table, sets.join(QLatin1Char(',')), where.join(QLatin1String(" AND "))),
                   values, true);
@@ -266,6 +279,24 @@ void Query::Post()
     m_original.clear();
     m_set.clear();
     SetState(State::Browse);
+}
+
+Query::PendingEdit Query::Pending() const
+{
+    if (m_state != State::Edit) return {};
+    return {m_current, m_rows[m_current], m_original, m_set};
+}
+
+void Query::Restore(const PendingEdit &pending)
+{
+    if (pending.row < 0 || pending.row >= RecordCount()) return;
+    m_current = pending.row;
+    m_rows[m_current] = pending.values;
+    m_original = pending.original;
+    m_set = pending.set;
+    SetState(State::Edit);
+    emit RowChanged(m_current);
+    emit CurrentChanged(m_current);
 }
 
 void Query::Cancel()

@@ -69,6 +69,17 @@ public:
     void Cancel();
     void Delete();
 
+    // A row being edited, kept before it is posted inside a transaction: should the transaction
+    // be rolled back, Restore puts the row back into Edit state with its changes, so that it
+    // can be stored again.
+    struct PendingEdit {
+        int row = -1;
+        std::vector<QVariant> values, original;
+        std::vector<bool> set;
+    };
+    PendingEdit Pending() const;
+    void Restore(const PendingEdit &pending);
+
 signals:
     void Reset();             // opened, closed or re-read
     void RowChanged(int row); // values of a row changed

@@ -1,11 +1,13 @@
 #include "foundation/ui/DBGrid.h"
 
 #include "foundation/db/Query.h"
+#include "foundation/ui/untMessages.h"
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,10 +81,19 @@ TDBGrid::TDBGrid(Query *query, QList<GridColumn> columns, QWidget *parent)
         m_view->setColumnHidden(c, !m_model->Columns()[c].visible);
     ApplyWidths();
 
-    // The selected row and the query's current row follow each other.
+    // The selected row and the query's current row follow each other. Leaving a row stores a
+    // pending change of it; when that fails, the error is shown and the selection goes back to the
+    // row still being edited.
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && current.row() != m_query->RecNo()) m_query->MoveTo(current.row());
+                if (!current.isValid() || current.row() == m_query->RecNo()) return;
+                Guard([&] { m_query->MoveTo(current.row()); });
+                if (m_query->RecNo() != current.row())
+                    QTimer::singleShot(0, this, [this] {
+                        if (m_query->RecNo() >= 0 && m_view->currentIndex().row() != m_query->RecNo())
+                            m_view->setCurrentIndex(
+                                m_model->index(m_query->RecNo(), m_view->currentIndex().column()));
+                    });
             });
     auto followQuery = [this](int row) {
         if (row < 0 || row == m_view->currentIndex().row()) return;

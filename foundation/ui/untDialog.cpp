@@ -92,9 +92,11 @@ bool TDialogBase::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !KeyPreview::FirstDeliveryInside(this, watched)) return false;
     auto *ke = static_cast<QKeyEvent *>(event);
+    // A focused push button takes Enter before any key handler. Check boxes and radio buttons do
+    // not: Enter moves on from them like from any other control, and never changes their state.
     if (IsEnter(ke->key()))
-        if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget())) {
-            button->click(); // a focused button takes Enter before any key handler
+        if (auto *button = qobject_cast<QPushButton *>(QApplication::focusWidget())) {
+            button->click();
             return true;
         }
     if (ke->key() == Qt::Key_Escape) {

@@ -12,8 +12,8 @@ class QLineEdit;
 void DialogKeyNav(QWidget *dialog, int &key);
 
 // Base of every dialog: fixed border, centred, the dialog font, no default button, Esc presses
-// the cancel button, Enter presses a focused button, and with key preview on, FormKeyDown sees
-// every key before the focused control (a key set to 0 there is consumed).
+// the cancel button, Enter presses a focused push button, and with key preview on, FormKeyDown
+// sees every key before the focused control (a key set to 0 there is consumed).
 class TDialogBase : public QDialog {
     Q_OBJECT
 public:

@@ -76,7 +76,9 @@ bool MsgAsk(const QString &text)
 
 QString ErrorBoxText(const QString &text)
 {
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) return text + QLatin1Char('.');
+    // The Chinese full stop ends a sentence as well as the Latin one does.
+    if (!text.isEmpty() && text.back() > QLatin1Char('.') && text.back() != QChar(0x3002))
+        return text + QLatin1Char('.');
     return text;
 }
 

@@ -9,7 +9,7 @@ void MsgInfo(const QString &text);
 void MsgWarn(const QString &text);
 bool MsgAsk(const QString &text); // true exactly when the user answers Yes
 // The application-wide error box: error icon, OK, a full stop appended unless the text
-// already ends in one or in a character below it in code order.
+// already ends in one (Latin or Chinese) or in a character below it in code order.
 void MsgError(const QString &text);
 QString ErrorBoxText(const QString &text);
 

@@ -122,7 +122,7 @@ void BuildDatabase(const QString &path, int count)
     const QString temporary = path + QStringLiteral(".part");
     QFile::remove(temporary);
     {
-        QSqlDatabase db = OpenEmbeddedDatabase(QStringLiteral("build"), temporary, true);
+        QSqlDatabase db = OpenEmbeddedDatabase(QStringLiteral("build"), temporary, EmbeddedCreation::WithDemo);
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("DELETE FROM Sys_Stock"))) qFatal("cannot clear the demo stock");
         EmbeddedServer::AddStock(db, count, Seed);

@@ -174,14 +174,7 @@ void TfrmLogin::btnOkClick()
 
     BusyCursor busy;
     StoredProc &proc = frmData->rdProc;
-    if (!frmData->rdConn.Connected()) {
-        try {
-            frmData->rdConn.Open();
-        } catch (const std::exception &) {
-            MsgWarn(QStringLiteral("联盟服务器连接失败,请检查！"));
-            return;
-        }
-    }
+    if (!OpenOrWarn(frmData->rdConn, QStringLiteral("联盟服务器连接失败,请检查！"))) return;
 
     QString shopName, allName, action;
     try {

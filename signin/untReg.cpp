@@ -132,14 +132,7 @@ void TfrmReg::btnOkClick()
     }
 
     BusyCursor busy;
-    if (!frmData->rdConn.Connected()) {
-        try {
-            frmData->rdConn.Open();
-        } catch (const std::exception &) {
-            MsgWarn(QStringLiteral("服务器连接失败,请检查！"));
-            return;
-        }
-    }
+    if (!OpenOrWarn(frmData->rdConn, QStringLiteral("服务器连接失败,请检查！"))) return;
 
     QString runState;
     try {

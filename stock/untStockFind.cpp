@@ -2,10 +2,10 @@
 
 #include "foundation/SettingsIni.h"
 #include "foundation/db/Query.h"
+#include "foundation/ui/BusyCursor.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/BusyCursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -146,20 +146,9 @@ void TfrmStockFind::RunSearch(int Trigger)
         return;
     }
 
-    if (!frmData->rdConn.Connected()) {
-        bool opened = false;
-        {
-            BusyCursor busy;
-            try {
-                frmData->rdConn.Open();
-                opened = true;
-            } catch (...) {
-            }
-        }
-        if (!opened) {
-            MsgWarn(ConnectFailedText);
-            return;
-        }
+    {
+        BusyCursor busy;
+        if (!OpenOrWarn(frmData->rdConn, ConnectFailedText)) return;
     }
 
     // Any failure from here on gets the one fixed message and leaves the browser's query closed.

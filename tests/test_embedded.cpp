@@ -1,12 +1,17 @@
 // The embedded engine's own side: how its in-process procedures take their parameters, and the demo
 // data generator. The rules of the procedures, the schema and the cascades are checked on both engines
 // in test_conformance.
+#include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
+#include "foundation/db/SqliteEngine.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -132,6 +137,8 @@ private slots:
     void demoStockFollowsMerchants();
     void generatedDataIsDeterministic();
     void addStockGoesToOnlineMembers();
+    void aDatabaseThatWasThereIsNeverRebuilt();
+    void aForeignFileIsNeverReplaced();
 
 private:
     // An online merchant M001 with user 01 (password Secret9, codes 01 and 03).
@@ -278,6 +285,64 @@ void TestEmbedded::addStockGoesToOnlineMembers()
     QSqlDatabase none = empty.db();
     Exec(none, QStringLiteral("UPDATE Sys_Shop SET State = '已屏蔽'"));
     QVERIFY_THROWS_EXCEPTION(DbError, EmbeddedServer::AddStock(none, 10, 1));
+}
+
+// The demo alliance, with its known administrator password, is made only the first time: once a
+// database was there, a missing or emptied one is reported with its path and nothing is created.
+void TestEmbedded::aDatabaseThatWasThereIsNeverRebuilt()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Darel.db"));
+    auto count = [&](Connection &c) {
+        ResultRows rows;
+        c.Run(QStringLiteral("SELECT COUNT(*) FROM Sys_Shop"), {}, &rows);
+        return rows.rows.at(0).at(0).toInt();
+    };
+    {
+        Connection first;
+        first.SetEmbeddedPath(path);
+        QVERIFY(count(first) > 5); // the first start builds the demo alliance
+    }
+    QVERIFY(QFile::remove(path));
+    for (const bool emptied : {false, true}) {
+        if (emptied) QFile(path).open(QIODevice::WriteOnly);
+        Connection later;
+        later.SetEmbeddedPath(path);
+        try {
+            later.Open();
+            QFAIL("a database that has gone was built again");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Kind::NoDatabase);
+            QVERIFY2(e.text().contains(QDir::toNativeSeparators(path)), qPrintable(e.text()));
+        }
+        QCOMPARE(QFileInfo::exists(path), emptied);
+        if (emptied) QCOMPARE(QFileInfo(path).size(), 0);
+    }
+    // The note of the first start taken away, the next start is a first start again.
+    QVERIFY(QFile::remove(path + QStringLiteral(".created")));
+    Connection again;
+    again.SetEmbeddedPath(path);
+    QVERIFY(count(again) > 5);
+}
+
+// A file that holds anything but an alliance database is refused and left as it was, by the
+// client and by every way of opening one.
+void TestEmbedded::aForeignFileIsNeverReplaced()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.db"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("shopping list: brake pads\n");
+    file.close();
+    Connection c;
+    c.SetEmbeddedPath(path);
+    QVERIFY_THROWS_EXCEPTION(DbError, c.Open());
+    for (const EmbeddedCreation creation :
+         {EmbeddedCreation::WithDemo, EmbeddedCreation::Plain, EmbeddedCreation::Never})
+        QVERIFY_THROWS_EXCEPTION(DbError, OpenEmbeddedDatabase(QStringLiteral("foreign"), path, creation));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("shopping list: brake pads\n"));
 }
 
 QTEST_MAIN(TestEmbedded)

@@ -6,9 +6,12 @@
 #include "signin/untLogin.h"
 #include "signin/untReg.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -333,6 +336,26 @@ private slots:
         QCOMPARE(Messages().LastKind(), RecordingPresenter::Kind::Warn);
         QVERIFY(!SysSet.LoginOk);
         QVERIFY(SysSet.ShopNo.isEmpty());
+    }
+
+    // A database that was there and has gone is named after the fixed message, and not rebuilt.
+    void missingDatabaseIsNamed()
+    {
+        FreshDb db;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Darel.db"));
+        QFile(path + QStringLiteral(".created")).open(QIODevice::WriteOnly);
+        frmData->rdConn.SetEmbeddedPath(path);
+        frmData->rdConn.Server.clear();
+        TfrmLogin dlg;
+        Fill(dlg, QStringLiteral("A001"), QStringLiteral("01"), QStringLiteral("123456"));
+        dlg.btnOkClick();
+        QCOMPARE(Messages().Count(), 1);
+        QVERIFY2(Messages().LastText().startsWith(QStringLiteral("联盟服务器连接失败,请检查！\n")),
+                 qPrintable(Messages().LastText()));
+        QVERIFY(Messages().LastText().contains(QDir::toNativeSeparators(path)));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!SysSet.LoginOk);
     }
 
     void procedureErrorShowsFixedMessage()

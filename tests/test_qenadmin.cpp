@@ -251,6 +251,25 @@ private slots:
             Run({QStringLiteral("set-password"), path, QStringLiteral("A001"), QStringLiteral("99")},
                 QByteArray("x\n"));
         QCOMPARE(nobody.code, 2);
+        // A file that is not an alliance database is refused and left alone, and only init-db creates.
+        const QString foreign = dir.filePath(QStringLiteral("notes.txt"));
+        QFile notes(foreign);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a database");
+        notes.close();
+        for (const QStringList &args : {QStringList{"set-password", foreign, "A001", "01"},
+                                        QStringList{"demo-data", foreign, "--stock", "5"}}) {
+            const Result refused = Run(args, QByteArray("x\n"));
+            QVERIFY2(refused.code != 0, qPrintable(args.join(' ')));
+            QVERIFY2(refused.err.contains(foreign), qPrintable(refused.err));
+        }
+        QVERIFY(notes.open(QIODevice::ReadOnly));
+        QCOMPARE(notes.readAll(), QByteArray("not a database"));
+        const QString missing = dir.filePath(QStringLiteral("missing.db"));
+        QVERIFY(Run({QStringLiteral("demo-data"), missing, QStringLiteral("--stock"), QStringLiteral("5")})
+                    .code != 0);
+        QVERIFY(!QFileInfo::exists(missing));
+
         const Result filler =
             Run({QStringLiteral("set-password"), path, QStringLiteral("A001"), QStringLiteral("01")},
                 QByteArray("30417265831950\n"));

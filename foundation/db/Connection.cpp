@@ -4,6 +4,9 @@
 #include "foundation/db/OdbcEngine.h"
 #include "foundation/db/SqliteEngine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -42,7 +45,7 @@ void Connection::Open()
     if (Connected()) return;
     m_engine.reset(); // a session whose link broke
     if (IsEmbedded()) {
-        m_engine = std::make_unique<SqliteEngine>(EmbeddedPath());
+        OpenEmbedded();
     } else {
         const QString text = OdbcConnectionString(Server, Port, Database, Username, Password);
         try {
@@ -51,6 +54,32 @@ void Connection::Open()
             if (!e.text().isEmpty()) throw;
             throw DbError(QStringLiteral("无法连接数据库服务器 %1").arg(Server), e.kind());
         }
+    }
+}
+
+// The demo alliance, with its well-known administrator password, is created only where no database
+// has ever been: a database that was there and has gone (deleted, emptied) is reported, never
+// silently replaced. A small file beside it records that one was there.
+void Connection::OpenEmbedded()
+{
+    const QString path = EmbeddedPath();
+    const QString marker = path + QStringLiteral(".created");
+    const bool seenBefore = QFileInfo::exists(marker);
+    const bool mayCreate = MayCreateEmbedded && !seenBefore;
+    try {
+        m_engine = std::make_unique<SqliteEngine>(path, mayCreate ? EmbeddedCreation::WithDemo
+                                                                  : EmbeddedCreation::Never);
+    } catch (const DbError &e) {
+        if (e.kind() != DbError::Kind::NoDatabase || !seenBefore) throw;
+        throw DbError(QStringLiteral("%1它以前建立过,可能已被删除或清空;为免数据被演示数据取代,"
+                                     "系统没有重新建立它。请从备份恢复该文件;若确要从头开始,"
+                                     "删除 %2 后再启动。")
+                          .arg(e.text(), QDir::toNativeSeparators(marker)),
+                      DbError::Kind::NoDatabase);
+    }
+    if (!seenBefore) {
+        QFile note(marker);
+        if (note.open(QIODevice::WriteOnly)) note.write("qen\n");
     }
 }
 

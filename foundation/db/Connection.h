@@ -30,6 +30,9 @@ public:
     // user holds, say, before it fails with a clear message instead of freezing the client.
     int LoginTimeoutSeconds = 5;
     int StatementTimeoutSeconds = 30;
+    // Whether a missing embedded database may be created (with the demo alliance) the first time;
+    // tools working on a file they were given say no.
+    bool MayCreateEmbedded = true;
 
     bool Connected() const;
     void Open(); // throws DbError with the driver's text
@@ -61,6 +64,7 @@ public:
 
 private:
     DbEngine &Engine();
+    void OpenEmbedded();
 
     std::unique_ptr<DbEngine> m_engine;
     QString m_embeddedPath;

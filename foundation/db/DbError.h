@@ -6,7 +6,7 @@
 // it was where the client reacts to that (a statement that waited too long, a lost link).
 class DbError : public std::runtime_error {
 public:
-    enum class Kind { General, Timeout, LinkLost };
+    enum class Kind { General, Timeout, LinkLost, NoDatabase };
 
     explicit DbError(const QString &text, Kind kind = Kind::General)
         : std::runtime_error(text.toStdString()), m_text(text), m_kind(kind)

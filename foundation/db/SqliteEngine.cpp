@@ -97,37 +97,45 @@ void CreateDatabaseFile(const QString &path, bool withDemo)
         }
     }
     CloseFile(name);
-    QFile::remove(path); // an empty or foreign file without the alliance tables
+    QFile::remove(path); // an empty file a crash left
     if (!QFile::rename(part, path)) throw DbError(QStringLiteral("无法创建数据库文件 %1").arg(path));
 }
 
 } // namespace
 
-QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path, bool withDemo)
+QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path,
+                                  EmbeddedCreation creation)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (QFileInfo::exists(path)) {
+    const QFileInfo file(path);
+    if (file.exists() && file.size() > 0) {
         QSqlDatabase db = OpenFile(connectionName, path);
         bool ready = false;
         try {
             ready = HasAllianceTables(db);
-        } catch (...) {
-            db = QSqlDatabase();
-            CloseFile(connectionName);
-            throw;
+        } catch (const DbError &) {
+            // not a database at all
         }
         if (ready) return db;
         db = QSqlDatabase();
         CloseFile(connectionName);
+        throw DbError(QStringLiteral("%1 不是联盟数据库,它没有被改动。").arg(QDir::toNativeSeparators(path)),
+                      DbError::Kind::NoDatabase);
     }
-    CreateDatabaseFile(path, withDemo);
+    if (creation == EmbeddedCreation::Never)
+        throw DbError((file.exists() ? QStringLiteral("联盟数据库 %1 是空的。")
+                                     : QStringLiteral("找不到联盟数据库 %1。"))
+                          .arg(QDir::toNativeSeparators(path)),
+                      DbError::Kind::NoDatabase);
+    // An empty file is what a crash during a first start may leave: it is replaced.
+    QDir().mkpath(file.absolutePath());
+    CreateDatabaseFile(path, creation == EmbeddedCreation::WithDemo);
     return OpenFile(connectionName, path);
 }
 
-SqliteEngine::SqliteEngine(const QString &path)
+SqliteEngine::SqliteEngine(const QString &path, EmbeddedCreation creation)
     : m_name(QStringLiteral("qen-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    OpenEmbeddedDatabase(m_name, path, true);
+    OpenEmbeddedDatabase(m_name, path, creation);
 }
 
 SqliteEngine::~SqliteEngine()

@@ -4,12 +4,17 @@
 #include <QSqlDatabase>
 #include <QString>
 
+// Whether opening an embedded database may create it: with the demo alliance, with the platform
+// administrator alone, or not at all. A file that is there and holds something other than an
+// alliance database is never touched.
+enum class EmbeddedCreation { WithDemo, Plain, Never };
+
 // The embedded alliance database: a SQLite file through Qt SQL, its two procedures run in-process.
 class SqliteEngine : public DbEngine {
 public:
-    // Opens the file, creating it with the schema, the administrator and the demo data when it
-    // holds no alliance tables yet.
-    explicit SqliteEngine(const QString &path);
+    // Opens the file; a missing or empty one is created as creation allows, otherwise DbError
+    // (kind NoDatabase) names it.
+    SqliteEngine(const QString &path, EmbeddedCreation creation);
     ~SqliteEngine() override;
     SqliteEngine(const SqliteEngine &) = delete;
     SqliteEngine &operator=(const SqliteEngine &) = delete;
@@ -29,7 +34,9 @@ private:
     int m_timeoutSeconds = -1;
 };
 
-// Opens an embedded database file with the engine settings every connection uses, creating the
-// schema, the administrator (password "admin") and, when withDemo is set, the demo data when the
-// file holds no alliance tables yet. Used by the engine and by qenadmin.
-QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path, bool withDemo);
+// Opens an embedded database file with the engine settings every connection uses. A missing or
+// empty file is created as creation allows (the schema, the administrator with password "admin",
+// the demo data); a file holding anything but an alliance database is refused and left alone.
+// Used by the engine and by qenadmin.
+QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path,
+                                  EmbeddedCreation creation);

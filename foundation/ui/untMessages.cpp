@@ -1,5 +1,7 @@
 #include "foundation/ui/untMessages.h"
 
+#include "foundation/db/Connection.h"
+
 #include "foundation/db/DbError.h"
 #include "foundation/untPublic.h"
 
@@ -40,7 +42,12 @@ public:
             break;
         }
         if (auto *ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
-        return box.exec() == QMessageBox::Yes;
+        // A box shown while the program is busy waits for the user: it gets the ordinary cursor.
+        const bool busy = QApplication::overrideCursor();
+        if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool yes = box.exec() == QMessageBox::Yes;
+        if (busy) QApplication::restoreOverrideCursor();
+        return yes;
     }
 };
 
@@ -85,6 +92,20 @@ QString ErrorBoxText(const QString &text)
 void MsgError(const QString &text)
 {
     Present(MessagePresenter::Kind::Error, ErrorBoxText(text));
+}
+
+bool OpenOrWarn(Connection &connection, const QString &fixedText)
+{
+    if (connection.Connected()) return true;
+    try {
+        connection.Open();
+        return true;
+    } catch (const DbError &e) {
+        MsgWarn(e.kind() == DbError::Kind::NoDatabase ? fixedText + QLatin1Char('\n') + e.text() : fixedText);
+    } catch (const std::exception &) {
+        MsgWarn(fixedText);
+    }
+    return false;
 }
 
 void Guard(const std::function<void()> &body)

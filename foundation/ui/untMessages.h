@@ -2,6 +2,7 @@
 #include <QString>
 #include <functional>
 
+class Connection;
 class QWidget;
 
 // Every message of the program goes through these, with the application title as caption.
@@ -23,6 +24,11 @@ public:
 };
 // Installs a presenter (nullptr restores the real message boxes). Not owned.
 void SetMessagePresenter(MessagePresenter *presenter);
+
+// Opens the connection when it is not open yet, as the sign-in, the application and the stock
+// search do. On failure it shows the caller's fixed warning and returns false; when the embedded
+// database itself is missing or foreign, the reason, naming the file, follows on a line of its own.
+bool OpenOrWarn(Connection &connection, const QString &fixedText);
 
 // Runs a handler body; any exception ends it and is shown in the error box.
 // Every event handler that can fail runs inside one of these.

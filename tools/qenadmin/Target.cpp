@@ -59,6 +59,7 @@ void Configure(Connection &connection, const Target &target, QTextStream &input)
     if (!target.server) {
         connection.Server.clear();
         connection.SetEmbeddedPath(target.path);
+        connection.MayCreateEmbedded = false; // only init-db creates a database
         return;
     }
     connection.Server = target.host;

@@ -20,7 +20,10 @@ const QString kConnection = QStringLiteral("qenadmin");
 
 struct Database {
     QSqlDatabase db;
-    Database(const QString &path, bool withDemo) : db(OpenEmbeddedDatabase(kConnection, path, withDemo)) {}
+    Database(const QString &path, EmbeddedCreation creation)
+        : db(OpenEmbeddedDatabase(kConnection, path, creation))
+    {
+    }
     ~Database()
     {
         db.close();
@@ -56,7 +59,7 @@ const qenadmin::Register initDb({
             return qenadmin::Fail(QStringLiteral("init-db takes exactly one argument: PATH"));
         if (QFileInfo::exists(args.first()))
             return qenadmin::Fail(QStringLiteral("%1 exists already").arg(args.first()));
-        Database database(args.first(), true);
+        Database database(args.first(), EmbeddedCreation::WithDemo);
         qenadmin::Print(QStringLiteral("created %1").arg(args.first()));
         return 0;
     },
@@ -65,7 +68,7 @@ const qenadmin::Register initDb({
 const qenadmin::Register demoData({
     QStringLiteral("demo-data"),
     QStringLiteral("(PATH --stock N | %1 [--stock N]) [--seed S]").arg(qenadmin::ServerTargetUsage()),
-    QStringLiteral("embedded: add N generated stock rows (the database is created when missing); "
+    QStringLiteral("embedded: add N generated stock rows to an alliance database; "
                    "server: copy the demo alliance and N more stock rows in"),
     [](const QStringList &arguments) {
         QStringList args = arguments;
@@ -81,7 +84,7 @@ const qenadmin::Register demoData({
             (!target.server && !counted))
             return qenadmin::Fail(usage);
         if (!target.server) {
-            Database database(args[0], true);
+            Database database(args[0], EmbeddedCreation::Never);
             EmbeddedServer::AddStock(database.db, count, seed);
             qenadmin::Print(QStringLiteral("added %1 stock rows to %2").arg(count).arg(args[0]));
             return 0;

@@ -72,6 +72,41 @@ private slots:
     }
     void cleanup() { dlg.reset(); }
 
+    // A field takes as much of a paste as fits its width in GBK bytes, keeping the text it had;
+    // only characters GBK cannot hold make it refuse.
+    void pasteIsCutToTheFieldsWidth_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("at the end") << "abc" << 3 << "一二三四五六"
+                                    << "abc一二三";
+        QTest::newRow("in the middle") << "abc" << 2 << "一二三四五六"
+                                       << "ab一二三c";
+        QTest::newRow("a half character never") << "abcd" << 4 << "一二三四"
+                                                << "abcd一二三";
+        QTest::newRow("fits whole") << "" << 0 << "一二三四五"
+                                    << "一二三四五";
+        QTest::newRow("full already") << "一二三四五" << 5 << "x"
+                                      << "一二三四五";
+        QTest::newRow("not GBK: refused") << "abc" << 3 << "de😀"
+                                          << "abc";
+    }
+    void pasteIsCutToTheFieldsWidth()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QLineEdit edit;
+        LimitGbk(&edit, 10);
+        edit.setText(before);
+        edit.setCursorPosition(cursor);
+        edit.insert(pasted); // what a paste does
+        QCOMPARE(edit.text(), after);
+    }
+
     void enterAndDownMoveForwardUpMovesBack()
     {
         QCOMPARE(Press(Qt::Key_Return), dlg->edtB);

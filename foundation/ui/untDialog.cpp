@@ -121,8 +121,7 @@ void TDialogBase::keyPressEvent(QKeyEvent *event)
 
 void TDialogBase::showEvent(QShowEvent *event)
 {
-    if (QApplication::activeWindow() != this)
-        m_previousActive = QApplication::activeWindow();
+    if (QApplication::activeWindow() != this) m_previousActive = QApplication::activeWindow();
     for (QPushButton *b : findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -155,17 +154,33 @@ void TDialogBase::reject()
 
 namespace {
 
+// GBK text of at most maxBytes bytes. Text typed or pasted beyond the width is cut, as a Windows
+// edit cuts it: the new text keeps what fits, the old text stays whole. Text GBK cannot hold is
+// refused.
 class GbkValidator : public QValidator {
 public:
-    GbkValidator(int maxBytes, QObject *parent) : QValidator(parent), m_max(maxBytes) {}
-    State validate(QString &input, int &) const override
+    GbkValidator(int maxBytes, QLineEdit *edit) : QValidator(edit), m_max(maxBytes), m_before(edit->text())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
+    }
+
+    State validate(QString &input, int &pos) const override
     {
         if (!GbkCanHold(input)) return Invalid;
-        return GbkLength(input) <= m_max ? Acceptable : Invalid;
+        if (GbkLength(input) <= m_max) return Acceptable;
+        // The new text ends at the cursor and starts where the text before the change and now part.
+        qsizetype start = 0;
+        while (start < pos && start < m_before.size() && input.at(start) == m_before.at(start))
+            ++start;
+        while (pos > start && GbkLength(input) > m_max)
+            input.remove(--pos, 1);
+        if (GbkLength(input) > m_max) input = m_before; // wider than the field already: nothing more goes in
+        return Acceptable;
     }
 
 private:
     int m_max;
+    QString m_before; // the edit's text before the change being validated
 };
 
 } // namespace

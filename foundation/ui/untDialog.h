@@ -44,6 +44,6 @@ private:
 // Chinese face where it is missing.
 QFont DialogFont(int pixelSize = 14, bool bold = false);
 
-// Limits an edit to GBK text of at most maxBytes bytes (the width of its column); text GBK
-// cannot hold is refused as it is typed or pasted.
+// Limits an edit to GBK text of at most maxBytes bytes (the width of its column): typed or
+// pasted text is cut to what fits, and text GBK cannot hold is refused.
 void LimitGbk(QLineEdit *edit, int maxBytes);

@@ -1,5 +1,6 @@
 #include "foundation/SettingsIni.h"
 
+#include "foundation/SaveFile.h"
 #include "foundation/untPublic.h"
 
 #include <QDir>
@@ -105,12 +106,7 @@ void SettingsIni::WriteString(const QString &section, const QString &key, const 
 
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.write(ToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
-        ok = file.commit();
-    }
-    if (!ok)
+    if (!SaveWhole(file, ToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"))))
         throw SettingsError(
             QStringLiteral("无法写入配置文件 %1：%2").arg(m_fileName, file.errorString()).toStdString());
 }

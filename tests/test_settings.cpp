@@ -2,12 +2,40 @@
 #include "foundation/SettingsIni.h"
 #include "foundation/untPublic.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <optional>
 #include <unistd.h>
+
+namespace {
+
+// A settings file as a user may have it: a comment, the remembered numbers, another section.
+const QByteArray kUsersFile = "; kept\r\n[Set]\r\nShopNo=A001\r\nUserNo=01\r\nOrder=3\r\n\r\n[Other]\r\n"
+                              "Name=\xC9\xCC\xBB\xA7\r\n";
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The text of the SettingsError a write raises, or nothing when the write went through.
+std::optional<QString> WriteError(SettingsIni &ini, const QString &key, const QString &value)
+{
+    try {
+        ini.WriteString(QStringLiteral("Set"), key, value);
+        return std::nullopt;
+    } catch (const SettingsError &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -135,6 +163,38 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             SettingsError, ini.WriteString(QStringLiteral("Set"), QStringLiteral("A"), QStringLiteral("1")));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // A full disk refuses the write: the error names the file, and the file keeps every line it
+    // had (no short or empty file, no temporary file left beside it).
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, tmpfs);
+        QTemporaryDir dir;
+        SmallTmpfs disk;
+        if (tmpfs && !disk.Mount(dir.path(), 64)) QSKIP("this process may not mount a tmpfs");
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, kUsersFile);
+        SettingsIni ini(path);
+        std::optional<QString> error;
+        if (tmpfs) {
+            QVERIFY(disk.FillUp(QStringLiteral("filler")));
+            error = WriteError(ini, QStringLiteral("ShopNo"), QStringLiteral("B002"));
+        } else {
+            const FileSizeLimit limit(16);
+            error = WriteError(ini, QStringLiteral("ShopNo"), QStringLiteral("B002"));
+        }
+        QVERIFY2(error, "the write should have been refused");
+        QVERIFY2(error->contains(path), qPrintable(*error));
+        QCOMPARE(ReadAll(path), kUsersFile);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("qen.tmp*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("qen.tmp")});
     }
 
     void loadAndSaveLoginIds()

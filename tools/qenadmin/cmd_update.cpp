@@ -1,5 +1,6 @@
 // keygen, sign-update and verify-update: what a publisher needs to release an update that the
 // installed programs will accept (docs/releasing.md).
+#include "foundation/SaveFile.h"
 #include "shell/update/UpdateCrypto.h"
 #include "shell/update/UpdateInfo.h"
 #include "shell/update/UpdatePublicKey.h"
@@ -54,15 +55,9 @@ bool ReadFile(const QString &path, QByteArray *data, QString *error)
     return true;
 }
 
-bool WriteFile(const QString &path, const QByteArray &data, QFile::Permissions permissions, QString *error)
+QString CannotWrite(const QSaveFile &file)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) ||
-        file.write(data) != data.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
 }
 
 void Warn(const QString &text)
@@ -89,11 +84,19 @@ const qenadmin::Register keygen({
                     return Fail(QStringLiteral("%1 exists; pass --force to replace the key pair").arg(path));
 
         const UpdateKeyPair pair = GenerateUpdateKeyPair();
-        if (!WriteFile(secretPath, FormatSecretKeyFile(pair.secretKey), QFile::ReadOwner | QFile::WriteOwner,
-                       &error) ||
-            !WriteFile(publicPath, FormatPublicKeyFile(pair.publicKey),
-                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, &error))
-            return Fail(error);
+        // Both files whole on disk before either takes its name, so a refused write (a full disk)
+        // leaves no key file, and never one half of an old pair beside half of a new one.
+        QSaveFile secretFile(secretPath), publicFile(publicPath);
+        if (!WriteWhole(secretFile, FormatSecretKeyFile(pair.secretKey),
+                        QFile::ReadOwner | QFile::WriteOwner))
+            return Fail(CannotWrite(secretFile));
+        if (!WriteWhole(publicFile, FormatPublicKeyFile(pair.publicKey),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return Fail(CannotWrite(publicFile));
+        if (!secretFile.commit()) return Fail(CannotWrite(secretFile));
+        if (!publicFile.commit())
+            return Fail(
+                QStringLiteral("%1; %2 holds the new secret key").arg(CannotWrite(publicFile), secretPath));
         Print(QStringLiteral("secret key: %1 (keep it private, never in the repository)").arg(secretPath));
         Print(QStringLiteral("public key: %1").arg(publicPath));
         Print(QStringLiteral("built-in form for shell/update/UpdatePublicKey.h: %1")
@@ -152,9 +155,10 @@ const qenadmin::Register signUpdate({
                                 "public key will accept the update"));
 
         const QString out = options.value(QStringLiteral("--out"), QStringLiteral("qen.inf"));
-        if (!WriteFile(out, text, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
-                       &error))
-            return Fail(error);
+        QSaveFile outFile(out);
+        if (!SaveWhole(outFile, text,
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return Fail(CannotWrite(outFile));
         Print(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
                   .arg(out, info.version)
                   .arg(info.size)

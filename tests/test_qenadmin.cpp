@@ -303,6 +303,27 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files); // nothing new, nothing left
     }
 
+    // A version sign-update can't use is refused with the version as given, blanks and all, and
+    // no info file is written.
+    void signUpdateRefusesWhatIsNoVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        for (const char *version : {"1.2 ", " 1.2", "1.2 Beta", "1.2\t", "latest", ""})
+            QTest::newRow(version) << QString::fromLatin1(version);
+    }
+    void signUpdateRefusesWhatIsNoVersion()
+    {
+        QFETCH(QString, version);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("release"));
+        QCOMPARE(Run({QStringLiteral("keygen"), key}).code, 0);
+        const QString info = dir.filePath(QStringLiteral("qen.inf"));
+        const Result r = Run(SignUpdate(key + ".key", version, info, Tool()));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QLatin1Char('"') + version + QLatin1Char('"')), qPrintable(r.err));
+        QVERIFY(!QFile::exists(info));
+    }
+
     void databaseCommands()
     {
         QTemporaryDir dir;

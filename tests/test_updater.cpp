@@ -208,8 +208,8 @@ private slots:
     void notVersions_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *text :
-             {"", "Beta", "v1.2", "1..2", ".1", "1.", "1.1-", "1.1.Beta..2", " 1.2", "1,2"})
+        for (const char *text : {"", "Beta", "v1.2", "1..2", ".1", "1.", "1.1-", "1.1.Beta..2", " 1.2", "1,2",
+                                 "1.2 ", "1.2 Beta", "1.1.Be\tta"})
             QTest::newRow(text) << QString::fromLatin1(text);
     }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -124,9 +125,12 @@ const qenadmin::Register signUpdate({
 
         UpdateInfo info;
         info.version = options.value(QStringLiteral("--version"));
-        if (!IsValidVersion(info.version))
-            return Fail(
-                QStringLiteral("%1 is not a version number (such as 1.2 or 1.2.Beta)").arg(info.version));
+        if (!IsValidVersion(info.version)) {
+            const bool blank = std::any_of(info.version.cbegin(), info.version.cend(),
+                                           [](QChar c) { return c.unicode() <= 32; });
+            return Fail(QStringLiteral("--version \"%1\" is not a version number%2 (such as 1.2 or 1.2.Beta)")
+                            .arg(info.version, blank ? QStringLiteral(": it holds a blank") : QString()));
+        }
         if (!IsNewerVersion(info.version, QString::fromLatin1(kVersionNumber)))
             Warn(QStringLiteral("%1 is not above %2: programs of that version won't offer it")
                      .arg(info.version, QString::fromLatin1(kVersionNumber)));
@@ -148,8 +152,10 @@ const qenadmin::Register signUpdate({
         const QByteArray text = info.Format();
         // Read back what is written, as an installed program will.
         const auto check = ParseUpdateInfo(text, &error);
-        if (!check || !check->SignatureValid(PublicKeyOf(secretKey)))
-            return Fail(QStringLiteral("the info file does not verify: %1").arg(error));
+        if (!check) return Fail(QStringLiteral("the info file would not be readable: %1").arg(error));
+        if (!check->SignatureValid(PublicKeyOf(secretKey)))
+            return Fail(
+                QStringLiteral("the info file would not verify: its fields read back other than signed"));
         if (PublicKeyOf(secretKey) != DecodePublicKey(kUpdatePublicKey))
             Warn(QStringLiteral("this key is not the one built into qen; only programs built with its "
                                 "public key will accept the update"));

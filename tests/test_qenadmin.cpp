@@ -257,6 +257,32 @@ private slots:
                  (QStringList{a001[0], QString::number(a001[1].toInt() - 1)}));
     }
 
+    // A publisher's release: a key pair, an info file signed with it, checked as a program checks
+    // it, also once an editor has saved it again with a byte-order mark.
+    void releaseTools()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("release"));
+        const QString program = dir.filePath(QStringLiteral("qen"));
+        const QString info = dir.filePath(QStringLiteral("qen.inf"));
+        WriteBytes(program, "new build");
+        const Result keygen = Run({QStringLiteral("keygen"), name});
+        QVERIFY2(keygen.code == 0, qPrintable(keygen.err));
+        QVERIFY(keygen.out.contains(QStringLiteral("built-in form")));
+        const Result sign = Run(SignUpdate(name + ".key", QStringLiteral("1.2"), info, program));
+        QVERIFY2(sign.code == 0, qPrintable(sign.err));
+        QStringList verify{QStringLiteral("verify-update"), QStringLiteral("--info"), info};
+        verify << QStringLiteral("--pub") << name + ".pub" << program;
+        QCOMPARE(Run(verify).code, 0);
+
+        // Saved again by an editor: the comment gone, a byte-order mark in front.
+        QByteArray text = ReadAll(info);
+        text.remove(0, text.indexOf('\n') + 1);
+        WriteBytes(info, "\xEF\xBB\xBF" + text);
+        const Result withMark = Run(verify);
+        QVERIFY2(withMark.code == 0, qPrintable(withMark.err));
+    }
+
     // On a full disk nothing is reported as written: no empty key file beside a printed public
     // key, no empty info file, and files already there stay as they were.
     void releaseToolsOnFullDisk_data()

@@ -536,6 +536,11 @@ private slots:
             << good << HttpTestServer::Response{200, build.left(build.size() / 3)} << true << "大小";
         QTest::newRow("program missing")
             << good << HttpTestServer::Response{404, "not found"} << true << "找不到";
+        // An error page is no program, however long: the user hears what the server answered.
+        const QByteArray longPage = "<html>" + QByteArray(build.size() + 100, ' ') + "</html>";
+        QTest::newRow("program missing, long error page")
+            << good << HttpTestServer::Response{404, longPage} << true << "HTTP 404";
+        QTest::newRow("server error") << good << HttpTestServer::Response{500, "oops"} << true << "HTTP 500";
     }
 
     void refused()

@@ -1,39 +1,68 @@
 #include "foundation/SettingsIni.h"
 
+#include "foundation/SaveFile.h"
 #include "foundation/untPublic.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QSaveFile>
-#include <QStringList>
+#include <optional>
 
 namespace {
 
-QStringList ReadLines(const QString &fileName)
+// One line as it is in the file. Names are found in its decoded text, but a line is written back
+// from its own bytes, so bytes that aren't GBK and other line ends survive every write.
+struct Line {
+    QByteArray bytes; // without the line end
+    QByteArray end;   // "\r\n", "\n", or empty for a last line without one
+    QString text;     // decoded from GBK and trimmed
+};
+
+const QByteArray kLineEnd = "\r\n";
+
+// The file's lines; nothing (and *error) when the file is there but can't be read. A missing
+// file has no lines.
+std::optional<QList<Line>> ReadLines(const QString &fileName, QString *error)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QString text = FromGbk(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (!file.isOpen() && !QFileInfo::exists(fileName)) return QList<Line>{};
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        if (error) *error = file.errorString();
+        return std::nullopt;
+    }
+
+    QList<Line> lines;
+    for (qsizetype at = 0; at < bytes.size();) {
+        Line line;
+        const qsizetype newline = bytes.indexOf('\n', at);
+        if (newline < 0) {
+            line.bytes = bytes.mid(at);
+            at = bytes.size();
+        } else {
+            const qsizetype end = newline > at && bytes[newline - 1] == '\r' ? newline - 1 : newline;
+            line.bytes = bytes.mid(at, end - at);
+            line.end = bytes.mid(end, newline + 1 - end);
+            at = newline + 1;
+        }
+        line.text = TrimText(FromGbk(line.bytes));
+        lines << line;
+    }
     return lines;
 }
 
-// "[name]" gives name; anything else an empty string.
-QString SectionOf(const QString &line)
+bool IsSection(const QString &text)
 {
-    const QString t = line.trimmed();
-    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
-        return t.mid(1, t.size() - 2).trimmed();
-    return {};
+    return text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
 }
 
-bool IsSection(const QString &line)
+// "[name]" gives name; anything else an empty string.
+QString SectionOf(const QString &text)
 {
-    const QString t = line.trimmed();
-    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+    return IsSection(text) ? TrimText(text.mid(1, text.size() - 2)) : QString();
 }
 
 bool SameName(const QString &a, const QString &b)
@@ -42,25 +71,39 @@ bool SameName(const QString &a, const QString &b)
 }
 
 // Index of the key's line inside the section, or -1. sectionEnd receives the index after the
-// section's last line (or -1 when the section is absent).
-int FindKey(const QStringList &lines, const QString &section, const QString &key, int *sectionEnd)
+// section's last line that isn't blank (or -1 when the section is absent).
+int FindKey(const QList<Line> &lines, const QString &section, const QString &key, int *sectionEnd)
 {
     bool inSection = false;
     int found = -1;
     if (sectionEnd) *sectionEnd = -1;
     for (int i = 0; i < lines.size(); ++i) {
-        if (IsSection(lines[i])) {
+        const QString &text = lines[i].text;
+        if (IsSection(text)) {
             if (inSection && sectionEnd) return found;
-            inSection = SameName(SectionOf(lines[i]), section);
+            inSection = SameName(SectionOf(text), section);
             if (inSection && sectionEnd) *sectionEnd = i + 1;
             continue;
         }
         if (!inSection) continue;
-        const int eq = lines[i].indexOf(QLatin1Char('='));
-        if (eq > 0 && found < 0 && SameName(lines[i].left(eq).trimmed(), key)) found = i;
-        if (sectionEnd && !lines[i].trimmed().isEmpty()) *sectionEnd = i + 1;
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq > 0 && found < 0 && SameName(TrimText(text.left(eq)), key)) found = i;
+        if (sectionEnd && !text.isEmpty()) *sectionEnd = i + 1;
     }
     return found;
+}
+
+// Whether text can stand in a line of the file.
+bool FitsOnALine(const QString &text)
+{
+    return GbkCanHold(text) && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+}
+
+void Insert(QList<Line> &lines, int at, const QByteArray &bytes)
+{
+    // The line before gets the line end a last line may lack.
+    if (at > 0 && lines[at - 1].end.isEmpty()) lines[at - 1].end = kLineEnd;
+    lines.insert(at, Line{bytes, kLineEnd, QString()});
 }
 
 } // namespace
@@ -69,10 +112,12 @@ SettingsIni::SettingsIni(const QString &fileName) : m_fileName(fileName) {}
 
 QString SettingsIni::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const QStringList lines = ReadLines(m_fileName);
-    const int i = FindKey(lines, section, key, nullptr);
+    const auto lines = ReadLines(m_fileName, nullptr);
+    if (!lines) return defaultValue;
+    const int i = FindKey(*lines, section, key, nullptr);
     if (i < 0) return defaultValue;
-    QString value = lines[i].mid(lines[i].indexOf(QLatin1Char('=')) + 1).trimmed();
+    const QString &text = (*lines)[i].text;
+    QString value = TrimText(text.mid(text.indexOf(QLatin1Char('=')) + 1));
     // A value wholly in quotes is read without them, as the classic routines do.
     if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
@@ -88,31 +133,38 @@ int SettingsIni::ReadInteger(const QString &section, const QString &key, int def
 
 void SettingsIni::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    if (!GbkCanHold(value) || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-        throw SettingsError(QStringLiteral("无法写入配置文件 %1：值无效").arg(m_fileName).toStdString());
-    QStringList lines = ReadLines(m_fileName);
+    auto refuse = [this](const QString &why) {
+        return SettingsError(QStringLiteral("无法写入配置文件 %1：%2").arg(m_fileName, why).toStdString());
+    };
+    if (!FitsOnALine(section) || !FitsOnALine(key) || TrimText(key).isEmpty() ||
+        key.contains(QLatin1Char('=')))
+        throw refuse(QStringLiteral("名称无效"));
+    if (!FitsOnALine(value)) throw refuse(QStringLiteral("值无效"));
+
+    // A file that is there but can't be read is left alone: writing would lose all it holds.
+    QString error;
+    auto lines = ReadLines(m_fileName, &error);
+    if (!lines) throw refuse(QStringLiteral("无法读取原有内容（%1）").arg(error));
+
+    const QByteArray line = ToGbk(key + QLatin1Char('=') + value);
     int sectionEnd = -1;
-    const int i = FindKey(lines, section, key, &sectionEnd);
-    const QString line = key + QLatin1Char('=') + value;
+    const int i = FindKey(*lines, section, key, &sectionEnd);
     if (i >= 0) {
-        lines[i] = line;
+        (*lines)[i].bytes = line;
     } else if (sectionEnd >= 0) {
-        lines.insert(sectionEnd, line);
+        Insert(*lines, sectionEnd, line);
     } else {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty()) lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << line;
+        if (!lines->isEmpty() && !lines->last().text.isEmpty()) Insert(*lines, lines->size(), QByteArray());
+        Insert(*lines, lines->size(), ToGbk(QLatin1Char('[') + section + QLatin1Char(']')));
+        Insert(*lines, lines->size(), line);
     }
 
+    QByteArray bytes;
+    for (const Line &l : *lines)
+        bytes += l.bytes + l.end;
     QDir().mkpath(QFileInfo(m_fileName).absolutePath());
     QSaveFile file(m_fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        file.write(ToGbk(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")));
-        ok = file.commit();
-    }
-    if (!ok)
-        throw SettingsError(
-            QStringLiteral("无法写入配置文件 %1：%2").arg(m_fileName, file.errorString()).toStdString());
+    if (!SaveWhole(file, bytes)) throw refuse(file.errorString());
 }
 
 void SettingsIni::WriteInteger(const QString &section, const QString &key, int value)

@@ -10,7 +10,9 @@ public:
 
 // A private INI file with the platform's classic semantics: section and key names compared
 // without case, every write reaches the file at once (atomically), values held as GBK, every
-// other section, key and line kept as it was. Creating the object does not touch the file.
+// other line kept byte for byte (GBK or not). Names and values are trimmed of characters of
+// code 32 or below only. A file that is there but can't be read reads as empty and is never
+// written over. Creating the object does not touch the file.
 class SettingsIni {
 public:
     explicit SettingsIni(const QString &fileName);

@@ -1,8 +1,10 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/FullDisk.h"
 #include "tests/fixture/TestServer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -26,15 +28,38 @@ struct Result {
     QString err;
 };
 
-Result Run(const QStringList &args, const QByteArray &input = {})
+// fullDisk: every write to a file fails, as on a full disk.
+Result Run(const QStringList &args, const QByteArray &input = {}, bool fullDisk = false)
 {
     QProcess p;
+    if (fullDisk) p.setChildProcessModifier([] { LimitFileSize(0); });
     p.start(Tool(), args);
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(120000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList SignUpdate(const QString &keyFile, const QString &version, const QString &out,
+                       const QString &program)
+{
+    QStringList args{QStringLiteral("sign-update"), QStringLiteral("--key"), keyFile};
+    args << QStringLiteral("--version") << version << QStringLiteral("--out") << out << program;
+    return args;
 }
 
 // An independent statement of the stored form: glibc's iconv for GBK, the XOR and the
@@ -230,6 +255,99 @@ private slots:
         // A001 was there: its missing user stays missing.
         QCOMPARE(db.Row(counts, {QStringLiteral("A001"), QStringLiteral("A001")}),
                  (QStringList{a001[0], QString::number(a001[1].toInt() - 1)}));
+    }
+
+    // A publisher's release: a key pair, an info file signed with it, checked as a program checks
+    // it, also once an editor has saved it again with a byte-order mark.
+    void releaseTools()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("release"));
+        const QString program = dir.filePath(QStringLiteral("qen"));
+        const QString info = dir.filePath(QStringLiteral("qen.inf"));
+        WriteBytes(program, "new build");
+        const Result keygen = Run({QStringLiteral("keygen"), name});
+        QVERIFY2(keygen.code == 0, qPrintable(keygen.err));
+        QVERIFY(keygen.out.contains(QStringLiteral("built-in form")));
+        const Result sign = Run(SignUpdate(name + ".key", QStringLiteral("1.2"), info, program));
+        QVERIFY2(sign.code == 0, qPrintable(sign.err));
+        QStringList verify{QStringLiteral("verify-update"), QStringLiteral("--info"), info};
+        verify << QStringLiteral("--pub") << name + ".pub" << program;
+        QCOMPARE(Run(verify).code, 0);
+
+        // Saved again by an editor: the comment gone, a byte-order mark in front.
+        QByteArray text = ReadAll(info);
+        text.remove(0, text.indexOf('\n') + 1);
+        WriteBytes(info, "\xEF\xBB\xBF" + text);
+        const Result withMark = Run(verify);
+        QVERIFY2(withMark.code == 0, qPrintable(withMark.err));
+    }
+
+    // On a full disk nothing is reported as written: no empty key file beside a printed public
+    // key, no empty info file, and files already there stay as they were.
+    void releaseToolsOnFullDisk_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("keygen") << "keygen" << false;
+        QTest::newRow("keygen --force") << "keygen" << true;
+        QTest::newRow("sign-update") << "sign-update" << false;
+        QTest::newRow("sign-update over an info file") << "sign-update" << true;
+    }
+    void releaseToolsOnFullDisk()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, replacing);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("old"));
+        QCOMPARE(Run({QStringLiteral("keygen"), key}).code, 0);
+        const QString program = dir.filePath(QStringLiteral("qen"));
+        WriteBytes(program, "new build");
+        const QString info = dir.filePath(QStringLiteral("qen.inf"));
+        const QStringList sign = SignUpdate(key + ".key", QStringLiteral("1.2"), info, program);
+        QStringList args, written; // the command, and the files it writes
+        if (command == QLatin1String("keygen")) {
+            const QString name = replacing ? key : dir.filePath(QStringLiteral("new"));
+            args = QStringList{QStringLiteral("keygen"), QStringLiteral("--force"), name};
+            written = QStringList{name + ".key", name + ".pub"};
+        } else {
+            if (replacing) QCOMPARE(Run(sign).code, 0);
+            args = sign;
+            written = QStringList{info};
+        }
+        QList<QByteArray> before;
+        for (const QString &path : written)
+            before << ReadAll(path);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const Result r = Run(args, {}, true);
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(written.first()), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+        for (qsizetype i = 0; i < written.size(); ++i)
+            QCOMPARE(ReadAll(written[i]), before[i]);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files); // nothing new, nothing left
+    }
+
+    // A version sign-update can't use is refused with the version as given, blanks and all, and
+    // no info file is written.
+    void signUpdateRefusesWhatIsNoVersion_data()
+    {
+        QTest::addColumn<QString>("version");
+        for (const char *version : {"1.2 ", " 1.2", "1.2 Beta", "1.2\t", "latest", ""})
+            QTest::newRow(version) << QString::fromLatin1(version);
+    }
+    void signUpdateRefusesWhatIsNoVersion()
+    {
+        QFETCH(QString, version);
+        QTemporaryDir dir;
+        const QString key = dir.filePath(QStringLiteral("release"));
+        QCOMPARE(Run({QStringLiteral("keygen"), key}).code, 0);
+        const QString info = dir.filePath(QStringLiteral("qen.inf"));
+        const Result r = Run(SignUpdate(key + ".key", version, info, Tool()));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QLatin1Char('"') + version + QLatin1Char('"')), qPrintable(r.err));
+        QVERIFY(!QFile::exists(info));
     }
 
     void databaseCommands()

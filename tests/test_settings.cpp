@@ -2,12 +2,43 @@
 #include "foundation/SettingsIni.h"
 #include "foundation/untPublic.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// A settings file as a user may have it: a comment, the remembered numbers, another section.
+const QByteArray kUsersFile = "; kept\r\n[Set]\r\nShopNo=A001\r\nUserNo=01\r\nOrder=3\r\n\r\n[Other]\r\n"
+                              "Name=\xC9\xCC\xBB\xA7\r\n";
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The text of the SettingsError a write raises, or nothing when the write went through.
+std::optional<QString> WriteError(SettingsIni &ini, const QString &key, const QString &value)
+{
+    try {
+        ini.WriteString(QStringLiteral("Set"), key, value);
+        return std::nullopt;
+    } catch (const SettingsError &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -135,6 +166,143 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             SettingsError, ini.WriteString(QStringLiteral("Set"), QStringLiteral("A"), QStringLiteral("1")));
         QVERIFY(QFileInfo(path).isDir());
+    }
+
+    // Lines that aren't GBK (a stray byte, a lead byte without its trail) and lines with other line
+    // ends go back byte for byte: only the line of the key written changes.
+    void foreignBytesKeptByteForByte()
+    {
+        const QByteArray before = "; \xFF stray byte\r\n[Set]\n"
+                                  "ShopNo=B001\r\n"
+                                  "Note=\xA1\n"
+                                  "Order=2\n"
+                                  "\r\n[Keep]\r\nX=\xFF\xFE";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, before);
+        SettingsIni ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QString()),
+                 QStringLiteral("B001"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Set"), QStringLiteral("Order"), 0), 2);
+
+        ini.WriteString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QStringLiteral("C001"));
+        QByteArray expected = before;
+        expected.replace("ShopNo=B001\r\n", "ShopNo=C001\r\n");
+        QCOMPARE(ReadAll(path), expected);
+
+        ini.WriteString(QStringLiteral("Set"), QStringLiteral("UserNo"), QStringLiteral("09"));
+        expected.replace("Order=2\n", "Order=2\nUserNo=09\r\n");
+        QCOMPARE(ReadAll(path), expected);
+
+        ini.WriteString(QStringLiteral("New"), QStringLiteral("K"), QStringLiteral("商户"));
+        expected += "\r\n\r\n[New]\r\nK=\xC9\xCC\xBB\xA7\r\n";
+        QCOMPARE(ReadAll(path), expected);
+    }
+
+    // Blanks are characters of code 32 or below; U+3000, the ideographic space, is text.
+    void blanksAreCode32OrBelow_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value"); // what ReadString gives; null: the key is not there
+        QTest::newRow("ideographic space leads the value")
+            << QStringLiteral("Name=\u3000A001") << QStringLiteral("Name") << QStringLiteral("\u3000A001");
+        QTest::newRow("ideographic space ends the value")
+            << QStringLiteral("Name=A001\u3000") << QStringLiteral("Name") << QStringLiteral("A001\u3000");
+        QTest::newRow("ideographic space leads the key")
+            << QStringLiteral("\u3000Name=1") << QStringLiteral("\u3000Name") << QStringLiteral("1");
+        QTest::newRow("so it is another key")
+            << QStringLiteral("\u3000Name=1") << QStringLiteral("Name") << QString();
+        QTest::newRow("ASCII blanks around key and value")
+            << QStringLiteral(" \tName \t= \t1 \t") << QStringLiteral("Name") << QStringLiteral("1");
+    }
+    void blanksAreCode32OrBelow()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, "[Set]\r\n" + ToGbk(line) + "\r\n");
+        SettingsIni ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), key, QStringLiteral("<none>")),
+                 value.isNull() ? QStringLiteral("<none>") : value);
+        // What is written is read back as it was.
+        ini.WriteString(QStringLiteral("Set"), key, QStringLiteral("\u3000B002\u3000"));
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), key, QString()), QStringLiteral("\u3000B002\u3000"));
+    }
+
+    // A full disk refuses the write: the error names the file, and the file keeps every line it
+    // had (no short or empty file, no temporary file left beside it).
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, tmpfs);
+        QTemporaryDir dir;
+        SmallTmpfs disk;
+        if (tmpfs && !disk.Mount(dir.path(), 64)) QSKIP("this process may not mount a tmpfs");
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, kUsersFile);
+        SettingsIni ini(path);
+        std::optional<QString> error;
+        if (tmpfs) {
+            QVERIFY(disk.FillUp(QStringLiteral("filler")));
+            error = WriteError(ini, QStringLiteral("ShopNo"), QStringLiteral("B002"));
+        } else {
+            const FileSizeLimit limit(16);
+            error = WriteError(ini, QStringLiteral("ShopNo"), QStringLiteral("B002"));
+        }
+        QVERIFY2(error, "the write should have been refused");
+        QVERIFY2(error->contains(path), qPrintable(*error));
+        QCOMPARE(ReadAll(path), kUsersFile);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("qen.tmp*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("qen.tmp")});
+    }
+
+    // A file that is there but can't be read is never replaced by one holding only the new key.
+    void unreadableFileIsNotReplaced_data()
+    {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("write-only file") << false;
+        QTest::newRow("socket in its place") << true;
+    }
+    void unreadableFileIsNotReplaced()
+    {
+        QFETCH(bool, socket);
+        if (!socket && geteuid() == 0) QSKIP("root reads files without read permission");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        int fd = -1;
+        if (socket) {
+            fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(fd >= 0 && size_t(name.size()) < sizeof address.sun_path);
+            memcpy(address.sun_path, name.constData(), name.size());
+            QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        } else {
+            WriteBytes(path, kUsersFile);
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        }
+        SettingsIni ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QStringLiteral("<none>")),
+                 QStringLiteral("<none>"));
+        const auto error = WriteError(ini, QStringLiteral("ShopNo"), QStringLiteral("B002"));
+        if (socket) {
+            QVERIFY(!QFileInfo(path).isFile());
+            ::close(fd);
+        } else {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(ReadAll(path), kUsersFile);
+        }
+        QVERIFY2(error, "the write should have been refused");
+        QVERIFY2(error->contains(path), qPrintable(*error));
     }
 
     void loadAndSaveLoginIds()

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -208,8 +209,8 @@ private slots:
     void notVersions_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char *text :
-             {"", "Beta", "v1.2", "1..2", ".1", "1.", "1.1-", "1.1.Beta..2", " 1.2", "1,2"})
+        for (const char *text : {"", "Beta", "v1.2", "1..2", ".1", "1.", "1.1-", "1.1.Beta..2", " 1.2", "1,2",
+                                 "1.2 ", "1.2 Beta", "1.1.Be\tta"})
             QTest::newRow(text) << QString::fromLatin1(text);
     }
 
@@ -243,6 +244,41 @@ private slots:
         const auto manual = ParseUpdateInfo(text, &error);
         QVERIFY2(manual, qPrintable(error));
         QVERIFY(manual->SignatureValid(m_key.publicKey));
+    }
+
+    // An info file saved again by an editor, with a byte-order mark or as UTF-16, is read all the
+    // same and its version offered.
+    void infoFileSavedByAnEditor_data()
+    {
+        const QByteArray text = SignedInfo(QStringLiteral("1.2"), m_build, m_key.secretKey).Format();
+        const QString sectionFirst = QString::fromUtf8(text.mid(text.indexOf('\n') + 1)); // no comment
+        auto saved = [&](QStringConverter::Encoding encoding) {
+            QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+            return QByteArray(encoder.encode(sectionFirst));
+        };
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("UTF-8 with mark") << saved(QStringConverter::Utf8);
+        QTest::newRow("UTF-16 LE") << saved(QStringConverter::Utf16LE);
+        QTest::newRow("UTF-16 BE") << saved(QStringConverter::Utf16BE);
+    }
+    void infoFileSavedByAnEditor()
+    {
+        QFETCH(QByteArray, saved);
+        QVERIFY(saved.startsWith("\xEF\xBB\xBF") || saved.startsWith("\xFF\xFE") ||
+                saved.startsWith("\xFE\xFF"));
+        QString error;
+        const auto info = ParseUpdateInfo(saved, &error);
+        QVERIFY2(info, qPrintable(error));
+        QCOMPARE(info->version, QStringLiteral("1.2"));
+        QVERIFY(info->SignatureValid(m_key.publicKey));
+
+        m_server->Serve(kInfoPath, saved);
+        m_server->Serve(kProgramPath, m_build);
+        Messages().answers = {false};
+        auto updater = RunUpdate();
+        QVERIFY(updater);
+        QCOMPARE(Kinds(), QList<Kind>{Kind::Ask});
+        QVERIFY(Messages().LastText().contains(QStringLiteral("1.2")));
     }
 
     // Every signed field is covered: changing any one of them breaks the signature.
@@ -500,6 +536,11 @@ private slots:
             << good << HttpTestServer::Response{200, build.left(build.size() / 3)} << true << "大小";
         QTest::newRow("program missing")
             << good << HttpTestServer::Response{404, "not found"} << true << "找不到";
+        // An error page is no program, however long: the user hears what the server answered.
+        const QByteArray longPage = "<html>" + QByteArray(build.size() + 100, ' ') + "</html>";
+        QTest::newRow("program missing, long error page")
+            << good << HttpTestServer::Response{404, longPage} << true << "HTTP 404";
+        QTest::newRow("server error") << good << HttpTestServer::Response{500, "oops"} << true << "HTTP 500";
     }
 
     void refused()

@@ -23,10 +23,21 @@ QNetworkRequest FreshRequest(const QUrl &url, int timeoutMs)
 const char *const kTextSignature = "更新信息的签名无效，已拒绝此次更新。程序未作任何更改。";
 const char *const kTextSize = "下载的文件大小与更新信息不符，已丢弃。程序未作任何更改。";
 const char *const kTextHash = "下载的文件校验值与更新信息不符，已丢弃。程序未作任何更改。";
-const char *const kTextMissing = "更新服务器上找不到新版本的程序文件。程序未作任何更改。";
+const char *const kTextMissing = "更新服务器上找不到新版本的程序文件（%1 返回 HTTP %2）。程序未作任何更改。";
+const char *const kTextHttp = "更新服务器未能提供新版本的程序文件（%1 返回 HTTP %2）。程序未作任何更改。";
 const char *const kTextConnLost = "与更新服务器的连接中断，下载未完成。程序未作任何更改。";
 const char *const kTextWrite = "无法保存新版本的程序文件（%1）。程序未作任何更改。";
 const char *const kTextInstall = "无法替换程序文件（%1）。程序未作任何更改。";
+
+// What to tell the user when the server answered with an error page instead of the program
+// (whose body must never be taken for the program); empty for a success.
+QString HttpFailure(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0 || (status >= 200 && status < 300)) return {};
+    const bool missing = status == 404 || status == 410;
+    return QString::fromUtf8(missing ? kTextMissing : kTextHttp).arg(reply->url().toString()).arg(status);
+}
 
 } // namespace
 
@@ -145,6 +156,11 @@ void UpdateClient::AcceptOffer()
 void UpdateClient::DownloadData()
 {
     if (!m_reply || !m_failure.isEmpty()) return;
+    m_failure = HttpFailure(m_reply);
+    if (!m_failure.isEmpty()) {
+        m_reply->abort();
+        return;
+    }
     const QByteArray chunk = m_reply->readAll();
     m_received += chunk.size();
     if (m_received > m_offer.size) {
@@ -184,7 +200,7 @@ void UpdateClient::DownloadFinished()
         return SetState(State::Finished);
     }
     if (!m_failure.isEmpty()) return Refuse(m_failure);
-    if (reply->error() == QNetworkReply::ContentNotFoundError) return Refuse(QString::fromUtf8(kTextMissing));
+    if (const QString failure = HttpFailure(reply); !failure.isEmpty()) return Refuse(failure);
     if (reply->error() != QNetworkReply::NoError) return Refuse(QString::fromUtf8(kTextConnLost));
     if (m_received != m_offer.size) return Refuse(QString::fromUtf8(kTextSize));
     if (m_hash.result() != m_offer.sha256) return Refuse(QString::fromUtf8(kTextHash));

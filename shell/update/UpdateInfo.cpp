@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QStringDecoder>
 
 namespace {
 
@@ -22,6 +23,16 @@ bool IsHex(const QByteArray &s)
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     return true;
+}
+
+// Editors on Windows save text with a byte-order mark, or as UTF-16 ("Unicode"): read as UTF-8
+// without the mark. The signature covers the fields, not the file's bytes.
+QByteArray WithoutByteOrderMark(const QByteArray &text)
+{
+    const auto encoding = QStringConverter::encodingForData(text);
+    if (!encoding) return text;
+    QStringDecoder decoder(*encoding); // drops the mark
+    return QString(decoder.decode(text)).toUtf8();
 }
 
 } // namespace
@@ -66,7 +77,7 @@ std::optional<UpdateInfo> ParseUpdateInfo(const QByteArray &text, QString *error
 
     QMap<QByteArray, QByteArray> values;
     bool inSection = false, sawSection = false;
-    const QList<QByteArray> lines = text.split('\n');
+    const QList<QByteArray> lines = WithoutByteOrderMark(text).split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QByteArray line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;

@@ -4,7 +4,8 @@
 #include <optional>
 
 // The update info file, served over plain HTTP beside the new program. Nothing in it is trusted
-// before its signature is checked. It is UTF-8 text in INI form:
+// before its signature is checked. It is UTF-8 text in INI form (a byte-order mark is allowed,
+// and so is UTF-16 that starts with one):
 //
 //   ; comments start with ; or #
 //   [Update]

@@ -35,6 +35,10 @@ int CompareNumbers(const QString &a, const QString &b)
 
 std::optional<ParsedVersion> Parse(const QString &text)
 {
+    // A blank would be lost where the version is written down and read back (the info file's
+    // values are trimmed), so it is no part of a version.
+    for (QChar c : text)
+        if (c.unicode() <= 32) return std::nullopt;
     ParsedVersion v;
     const QStringList parts = text.split(u'.');
     qsizetype i = 0;

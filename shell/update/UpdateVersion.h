@@ -21,7 +21,8 @@ inline constexpr char kVersionDate[] = "08/14/2017";
 //   case ("alpha" < "Beta" < "RC"), a number below a word, and a label that is a prefix of the
 //   other below it ("Beta" < "Beta.2" < "Beta.10").
 //
-// Anything else (empty text, a leading word, empty parts such as "1..2") is not a version.
+// Anything else (empty text, a leading word, empty parts such as "1..2", a blank or any other
+// character of code 32 or below anywhere) is not a version.
 bool IsValidVersion(const QString &version);
 
 // <0, 0 or >0 as a sorts below, equal to or above b. Only meaningful for two valid versions;

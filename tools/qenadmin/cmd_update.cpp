@@ -1,5 +1,6 @@
 // keygen, sign-update and verify-update: what a publisher needs to release an update that the
 // installed programs will accept (docs/releasing.md).
+#include "foundation/SaveFile.h"
 #include "shell/update/UpdateCrypto.h"
 #include "shell/update/UpdateInfo.h"
 #include "shell/update/UpdatePublicKey.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -54,15 +56,9 @@ bool ReadFile(const QString &path, QByteArray *data, QString *error)
     return true;
 }
 
-bool WriteFile(const QString &path, const QByteArray &data, QFile::Permissions permissions, QString *error)
+QString CannotWrite(const QSaveFile &file)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions) ||
-        file.write(data) != data.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
 }
 
 void Warn(const QString &text)
@@ -89,11 +85,19 @@ const qenadmin::Register keygen({
                     return Fail(QStringLiteral("%1 exists; pass --force to replace the key pair").arg(path));
 
         const UpdateKeyPair pair = GenerateUpdateKeyPair();
-        if (!WriteFile(secretPath, FormatSecretKeyFile(pair.secretKey), QFile::ReadOwner | QFile::WriteOwner,
-                       &error) ||
-            !WriteFile(publicPath, FormatPublicKeyFile(pair.publicKey),
-                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, &error))
-            return Fail(error);
+        // Both files whole on disk before either takes its name, so a refused write (a full disk)
+        // leaves no key file, and never one half of an old pair beside half of a new one.
+        QSaveFile secretFile(secretPath), publicFile(publicPath);
+        if (!WriteWhole(secretFile, FormatSecretKeyFile(pair.secretKey),
+                        QFile::ReadOwner | QFile::WriteOwner))
+            return Fail(CannotWrite(secretFile));
+        if (!WriteWhole(publicFile, FormatPublicKeyFile(pair.publicKey),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return Fail(CannotWrite(publicFile));
+        if (!secretFile.commit()) return Fail(CannotWrite(secretFile));
+        if (!publicFile.commit())
+            return Fail(
+                QStringLiteral("%1; %2 holds the new secret key").arg(CannotWrite(publicFile), secretPath));
         Print(QStringLiteral("secret key: %1 (keep it private, never in the repository)").arg(secretPath));
         Print(QStringLiteral("public key: %1").arg(publicPath));
         Print(QStringLiteral("built-in form for shell/update/UpdatePublicKey.h: %1")
@@ -121,9 +125,12 @@ const qenadmin::Register signUpdate({
 
         UpdateInfo info;
         info.version = options.value(QStringLiteral("--version"));
-        if (!IsValidVersion(info.version))
-            return Fail(
-                QStringLiteral("%1 is not a version number (such as 1.2 or 1.2.Beta)").arg(info.version));
+        if (!IsValidVersion(info.version)) {
+            const bool blank = std::any_of(info.version.cbegin(), info.version.cend(),
+                                           [](QChar c) { return c.unicode() <= 32; });
+            return Fail(QStringLiteral("--version \"%1\" is not a version number%2 (such as 1.2 or 1.2.Beta)")
+                            .arg(info.version, blank ? QStringLiteral(": it holds a blank") : QString()));
+        }
         if (!IsNewerVersion(info.version, QString::fromLatin1(kVersionNumber)))
             Warn(QStringLiteral("%1 is not above %2: programs of that version won't offer it")
                      .arg(info.version, QString::fromLatin1(kVersionNumber)));
@@ -145,16 +152,19 @@ const qenadmin::Register signUpdate({
         const QByteArray text = info.Format();
         // Read back what is written, as an installed program will.
         const auto check = ParseUpdateInfo(text, &error);
-        if (!check || !check->SignatureValid(PublicKeyOf(secretKey)))
-            return Fail(QStringLiteral("the info file does not verify: %1").arg(error));
+        if (!check) return Fail(QStringLiteral("the info file would not be readable: %1").arg(error));
+        if (!check->SignatureValid(PublicKeyOf(secretKey)))
+            return Fail(
+                QStringLiteral("the info file would not verify: its fields read back other than signed"));
         if (PublicKeyOf(secretKey) != DecodePublicKey(kUpdatePublicKey))
             Warn(QStringLiteral("this key is not the one built into qen; only programs built with its "
                                 "public key will accept the update"));
 
         const QString out = options.value(QStringLiteral("--out"), QStringLiteral("qen.inf"));
-        if (!WriteFile(out, text, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther,
-                       &error))
-            return Fail(error);
+        QSaveFile outFile(out);
+        if (!SaveWhole(outFile, text,
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther))
+            return Fail(CannotWrite(outFile));
         Print(QStringLiteral("%1: version %2, %3 bytes, sha256 %4")
                   .arg(out, info.version)
                   .arg(info.size)

@@ -182,6 +182,12 @@ void TfrmActionEdit::btnOkClick()
             edtUserNo->setFocus();
             return;
         }
+        if (TrimText(edtUserNo->text()) != edtUserNo->text()) {
+            // The sign-in trims what is typed: such a number could never sign in.
+            MsgInfo(QStringLiteral("用户编号的前后不能有空格,请检查！"));
+            edtUserNo->setFocus();
+            return;
+        }
         if (TrimText(edtUserName->text()).isEmpty()) {
             MsgInfo(QStringLiteral("用户名称不能为空,请检查！"));
             edtUserName->setFocus();

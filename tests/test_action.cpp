@@ -423,10 +423,19 @@ private slots:
                                                   << " "
                                                   << "用户编号不能为空,请检查！"
                                                   << "edtUserNo";
-        QTest::newRow("blanks around values stored") << " 08 "
-                                                     << " 张三 "
-                                                     << ""
-                                                     << "";
+        QTest::newRow("blanks around the number: it could never sign in")
+            << " 08"
+            << "张三"
+            << "用户编号的前后不能有空格,请检查！"
+            << "edtUserNo";
+        QTest::newRow("blanks after the number") << "08 "
+                                                 << "张三"
+                                                 << "用户编号的前后不能有空格,请检查！"
+                                                 << "edtUserNo";
+        QTest::newRow("blanks around the name stored") << "08"
+                                                       << " 张三 "
+                                                       << ""
+                                                       << "";
         // A double-byte blank is an ordinary character.
         QTest::newRow("double-byte blank name") << "08"
                                                 << "\u3000"

@@ -135,6 +135,11 @@ private slots:
             const Result r = Run({QStringLiteral("encode-password"), p});
             QCOMPARE(r.code, 0);
             QCOMPARE(r.out, ReferenceForm(p));
+            // Trimmed as the sign-in trims a typed password: blanks of code 32 or below only.
+            QCOMPARE(Run({QStringLiteral("encode-password"), QStringLiteral(" admin\t")}).out,
+                     ReferenceForm("admin"));
+            QCOMPARE(Run({QStringLiteral("encode-password"), QStringLiteral("\u3000密码")}).out,
+                     ReferenceForm(QStringLiteral("\u3000密码")));
         }
     }
 

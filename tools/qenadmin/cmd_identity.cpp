@@ -8,13 +8,13 @@ namespace {
 const qenadmin::Register encodePassword({
     QStringLiteral("encode-password"),
     QStringLiteral("TEXT"),
-    QStringLiteral("print the stored password form of TEXT"),
+    QStringLiteral("print the stored password form of TEXT, trimmed as the sign-in trims it"),
     [](const QStringList &args) {
         if (args.size() != 1)
             return qenadmin::Fail(QStringLiteral("encode-password takes exactly one argument: TEXT"));
         if (!GbkCanHold(args.first()))
             return qenadmin::Fail(QStringLiteral("the password holds characters that GBK cannot encode"));
-        qenadmin::Print(EncodePassword(args.first()));
+        qenadmin::Print(EncodePassword(TrimText(args.first())));
         return 0;
     },
 });

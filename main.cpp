@@ -1,4 +1,5 @@
 // qen: start-up and shut-down of the alliance client.
+#include "foundation/ui/untDialog.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "shell/untMain.h"
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv); // the program reads no command line of its own
     QApplication::setOrganizationName(QStringLiteral("qen"));
+    ApplyApplicationFont();
     InitPublic(); // settings path, settings file object, LoadSettings
 
     new TfrmData(&app); // the data module, owned by the application (frmData)

@@ -12,10 +12,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPainter>
 #include <QTabBar>
 #include <QToolBox>
 #include <memory>
@@ -97,6 +100,48 @@ class TestMain : public QObject {
     Q_OBJECT
 
 private slots:
+    // Chinese is drawn with Simplified Chinese shapes everywhere, message boxes and the main
+    // window included: 户 (and 骨) differ between the Simplified Chinese and the Japanese faces.
+    void simplifiedChineseShapesEverywhere()
+    {
+        auto render = [](const QFont &font, const QString &text) {
+            QImage image(64, 40, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(image.rect(), Qt::AlignCenter, text);
+            return image;
+        };
+        auto face = [](const QString &family, const QFont &like) {
+            QFont f(family);
+            f.setPixelSize(QFontInfo(like).pixelSize());
+            f.setBold(like.bold());
+            return f;
+        };
+        const QString text = QStringLiteral("户骨");
+        QMessageBox box;
+        box.setText(text);
+        TfrmMain main(false);
+        const QList<QPair<QString, QFont>> fonts{
+            {QStringLiteral("message box"),
+             box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->font()},
+            {QStringLiteral("application"), QApplication::font()},
+            {QStringLiteral("main window"), main.font()},
+            {QStringLiteral("navigation"), main.OutLookBar->font()}};
+        for (const auto &[where, font] : fonts) {
+            const bool serif = QFontInfo(font).family().contains(QLatin1String("Serif"));
+            const QString sc =
+                serif ? QStringLiteral("Noto Serif CJK SC") : QStringLiteral("Noto Sans CJK SC");
+            const QString jp =
+                serif ? QStringLiteral("Noto Serif CJK JP") : QStringLiteral("Noto Sans CJK JP");
+            QVERIFY(render(face(sc, font), text) !=
+                    render(face(jp, font), text)); // the check can tell them apart
+            QVERIFY2(render(font, text) == render(face(sc, font), text),
+                     qPrintable(where + QStringLiteral(": ") + QFontInfo(font).family()));
+        }
+    }
+
     void init()
     {
         Messages().Clear();

@@ -209,6 +209,49 @@ private slots:
         QCOMPARE(seen, (QSet<QString>{Waiting, Online, Blocked}));
     }
 
+    // The row about to be edited or deleted shows its state also while selected: the painted
+    // text keeps the state's colour, on a selection band that still shows.
+    void selectedRowKeepsItsStateColour_data()
+    {
+        QTest::addColumn<QString>("shopNo");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("awaiting review") << "B001" << QColor(0, 128, 128);
+        QTest::newRow("blocked") << "C001" << QColor(255, 0, 0);
+    }
+
+    void selectedRowKeepsItsStateColour()
+    {
+        QFETCH(QString, shopNo);
+        QFETCH(QColor, colour);
+        FreshDb db;
+        TfrmShop shop;
+        shop.resize(900, 500);
+        shop.show();
+        QVERIFY(GoTo(shop, shopNo));
+        QTableView *view = shop.grdShop->View();
+        QCoreApplication::processEvents();
+        const QRect row =
+            view->visualRect(view->currentIndex())
+                .united(view->visualRect(shop.grdShop->Model()->index(view->currentIndex().row(), 2)));
+        const QImage painted = view->viewport()->grab().toImage();
+        auto near = [](QColor a, QColor b, int limit) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                       std::abs(a.blue() - b.blue()) <
+                   limit;
+        };
+        int stateInk = 0, plain = 0;
+        const QColor base = view->palette().color(QPalette::Base);
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                if (near(c, colour, 60)) ++stateInk;
+                if (c == base) ++plain;
+            }
+        QVERIFY2(stateInk > 20, qPrintable(QStringLiteral("%1 pixels in the state's colour").arg(stateInk)));
+        QVERIFY2(plain < row.width() * row.height() / 10, "the selection band shows");
+        GrabToPng(&shop, QStringLiteral("frmShop-selected-") + shopNo);
+    }
+
     void stateChange_data()
     {
         QTest::addColumn<QString>("shopNo");

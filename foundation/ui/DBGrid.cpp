@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,6 +52,28 @@ private:
     GridModel *m_model;
 };
 
+// A row the model colours (the state of a merchant, say) keeps its colour when selected: the
+// selection becomes a pale band under the coloured text rather than covering it.
+class RowColourDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) return;
+        const QColor text = index.data(Qt::ForegroundRole).value<QColor>();
+        if (!text.isValid()) return;
+        const QColor band = option->palette.color(QPalette::Active, QPalette::Highlight);
+        const QColor base = option->palette.color(QPalette::Base);
+        const QColor pale((band.red() + 3 * base.red()) / 4, (band.green() + 3 * base.green()) / 4,
+                          (band.blue() + 3 * base.blue()) / 4);
+        option->palette.setColor(QPalette::Highlight, pale);
+        option->palette.setColor(QPalette::HighlightedText, text);
+    }
+};
+
 } // namespace
 
 TDBGrid::TDBGrid(Query *query, QList<GridColumn> columns, QWidget *parent)
@@ -58,6 +81,7 @@ TDBGrid::TDBGrid(Query *query, QList<GridColumn> columns, QWidget *parent)
       m_view(new QTableView(this))
 {
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new RowColourDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

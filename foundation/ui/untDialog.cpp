@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QValidator>
 
 namespace {
@@ -56,14 +57,27 @@ void DialogKeyNav(QWidget *dialog, int &key)
     }
 }
 
+namespace {
+
+const QStringList DialogFamilies{QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                                 QStringLiteral("Noto Sans CJK SC")};
+
+} // namespace
+
 QFont DialogFont(int pixelSize, bool bold)
 {
     QFont font;
-    font.setFamilies(
-        {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(DialogFamilies);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+void ApplyApplicationFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies(DialogFamilies);
+    QApplication::setFont(font);
 }
 
 TDialogBase::TDialogBase(QWidget *parent) : QDialog(parent)

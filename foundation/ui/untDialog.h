@@ -44,6 +44,11 @@ private:
 // Chinese face where it is missing.
 QFont DialogFont(int pixelSize = 14, bool bold = false);
 
+// Gives the application the families of DialogFont at the platform's size, so that every window,
+// message boxes included, draws Chinese with Simplified Chinese shapes (the fallback would pick a
+// Japanese face first). Called once at start-up.
+void ApplyApplicationFont();
+
 // Limits an edit to GBK text of at most maxBytes bytes (the width of its column): typed or
 // pasted text is cut to what fits, and text GBK cannot hold is refused.
 void LimitGbk(QLineEdit *edit, int maxBytes);

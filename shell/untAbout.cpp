@@ -65,14 +65,22 @@ TfrmAbout::TfrmAbout(QWidget *parent) : TDialogBase(parent)
 
     lbAlert = new QLabel(this);
     lbAlert->setGeometry(8, 81, 372, 51);
-    lbAlert->setWordWrap(true);
     lbAlert->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbAlert->setText(
-        QStringLiteral("警告：本程序受著作权法保护。未经著作权人书面许可，任何单位或个人不得"
-                       "复制、修改、出租或传播本程序的全部或部分内容，违者将依法承担法律责任。"));
+    SetWrappedText(lbAlert,
+                   QStringLiteral("警告：本程序受著作权法保护。未经著作权人书面许可，任何单位或个人不得"
+                                  "复制、修改、出租或传播本程序，违者将依法承担法律责任。"));
 
     btnOk = new QPushButton(QStringLiteral("确定"), this);
     btnOk->setGeometry(309, 125, 75, 25);
+    setObjectName(QStringLiteral("frmAbout"));
+    for (const auto &[widget, name] : {std::pair<QWidget *, const char *>{imgLogo, "imgLogo"},
+                                       {lbSoftName, "lbSoftName"},
+                                       {lbVer, "lbVer"},
+                                       {lbRights, "lbRights"},
+                                       {bvLine, "bvLine"},
+                                       {lbAlert, "lbAlert"},
+                                       {btnOk, "btnOk"}})
+        widget->setObjectName(QLatin1String(name));
     connect(btnOk, &QPushButton::clicked, this, &TfrmAbout::btnOkClick);
     SetCancelButton(btnOk);
     SetKeyPreview(true);
@@ -82,9 +90,9 @@ TfrmAbout::TfrmAbout(QWidget *parent) : TDialogBase(parent)
 
 QString TfrmAbout::RightsLine(const QDate &today, const QString &companyName)
 {
-    return QStringLiteral("Copyright (C) 2017-") +
-           QStringLiteral("%1").arg(today.year(), 4, 10, QChar(u'0')) + companyName +
-           QStringLiteral(" 保留所有权利。");
+    // Short enough to fit the box beside the logo with the company name.
+    return QStringLiteral("© 2017-") + QStringLiteral("%1").arg(today.year(), 4, 10, QChar(u'0')) +
+           companyName + QStringLiteral(" 保留所有权利。");
 }
 
 void TfrmAbout::Execute()

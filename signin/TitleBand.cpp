@@ -20,11 +20,12 @@ TitleBand MakeTitleBand(QWidget *dialog, int width, int height, const QString &t
     band.lbMark->setFont(DialogFont(titleSize, true));
     band.lbMark->setGeometry(14, 8, 200, titleSize + 6);
 
-    band.lbInfo = new QLabel(info, band.shpBack);
+    band.lbInfo = new QLabel(band.shpBack);
     band.lbInfo->setObjectName(QStringLiteral("lbInfo"));
     band.lbInfo->setFont(DialogFont(12));
-    band.lbInfo->setWordWrap(true);
+    band.lbInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     band.lbInfo->setGeometry(infoGeometry);
+    SetWrappedText(band.lbInfo, info);
 
     band.imgLogo = new QLabel(band.shpBack);
     band.imgLogo->setObjectName(QStringLiteral("imgLogo"));

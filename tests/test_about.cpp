@@ -30,7 +30,7 @@ private slots:
         const QString rights = about.lbRights->text();
         const QString yearAndCompany = QString::number(QDate::currentDate().year()) + SysSet.CompanyName;
         QVERIFY2(rights.contains(yearAndCompany), qPrintable(rights));
-        QVERIFY(rights.startsWith(QStringLiteral("Copyright (C) 2017-")));
+        QVERIFY(rights.startsWith(QStringLiteral("© 2017-")));
         QVERIFY(!about.lbAlert->text().isEmpty());
         QCOMPARE(Messages().Count(), 0);
     }
@@ -39,9 +39,9 @@ private slots:
     {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("2017") << QDate(2017, 8, 14) << "Copyright (C) 2017-2017甲公司 保留所有权利。";
+        QTest::newRow("2017") << QDate(2017, 8, 14) << "© 2017-2017甲公司 保留所有权利。";
         QTest::newRow("new year's eve")
-            << QDate(2030, 12, 31) << "Copyright (C) 2017-2030甲公司 保留所有权利。";
+            << QDate(2030, 12, 31) << "© 2017-2030甲公司 保留所有权利。";
     }
 
     void rightsLineUsesTheYearGiven()

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -164,6 +165,37 @@ void TDialogBase::reject()
         return;
     }
     QDialog::reject();
+}
+
+void SetWrappedText(QLabel *label, const QString &text)
+{
+    const QFontMetrics fm(label->font());
+    const int width = label->contentsRect().width() - 2 * label->margin();
+    // Phrases end after a blank or a punctuation mark.
+    QStringList phrases{QString()};
+    for (const QChar c : text) {
+        phrases.last() += c;
+        if (c.isSpace() || c.isPunct()) phrases << QString();
+    }
+    QStringList lines{QString()};
+    for (const QString &phrase : phrases) {
+        if (lines.last().isEmpty() || fm.horizontalAdvance(lines.last() + phrase) <= width)
+            lines.last() += phrase;
+        else
+            lines << phrase;
+        while (lines.last().size() > 1 && fm.horizontalAdvance(lines.last()) > width) {
+            // One phrase wider than the label: broken where it must be.
+            QString &line = lines.last();
+            qsizetype fit = line.size() - 1;
+            while (fit > 1 && fm.horizontalAdvance(line.left(fit)) > width)
+                --fit;
+            const QString rest = line.mid(fit);
+            line.truncate(fit);
+            lines << rest;
+        }
+    }
+    label->setWordWrap(false);
+    label->setText(lines.join(QLatin1Char('\n')));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <QAbstractButton>
+class QLabel;
 class QLineEdit;
 
 // Moves the focus as the data-entry dialogs do: Enter and Down to the next control in the tab
@@ -48,6 +49,11 @@ QFont DialogFont(int pixelSize = 14, bool bold = false);
 // message boxes included, draws Chinese with Simplified Chinese shapes (the fallback would pick a
 // Japanese face first). Called once at start-up.
 void ApplyApplicationFont();
+
+// Shows text in the label over as many lines as its width needs, breaking only after a blank or a
+// punctuation mark where it can (a phrase wider than the label is broken where it must), so that
+// no line ends inside a word.
+void SetWrappedText(QLabel *label, const QString &text);
 
 // Limits an edit to GBK text of at most maxBytes bytes (the width of its column): typed or
 // pasted text is cut to what fits, and text GBK cannot hold is refused.

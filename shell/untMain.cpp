@@ -95,6 +95,11 @@ TfrmMain::~TfrmMain()
 {
     m_destroying = true;
     if (frmMain == this) frmMain = nullptr;
+    // The children go after this part of the object: the signals they send as they go (a tab
+    // removed, a workspace window destroyed, the area's active window changing) must not reach
+    // handlers of a window that no longer is one.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 void TfrmMain::BuildDesktop()

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolBox>
 #include <memory>
@@ -140,6 +141,25 @@ private slots:
             QVERIFY2(render(font, text) == render(face(sc, font), text),
                      qPrintable(where + QStringLiteral(": ") + QFontInfo(font).family()));
         }
+    }
+
+    // Closing the program with workspace windows open: the tabs, the area and the windows go as
+    // the main window goes, and none of their signals reaches its handlers any more (the sanitizer
+    // build reports a call into the half-destroyed window).
+    void destroyedWithWorkspaceWindowsOpen()
+    {
+        auto h = std::make_unique<Harness>();
+        QVERIFY(h->active);
+        h->main.OpenCommand(QStringLiteral("=frmStock"), QStringLiteral("联盟库存"));
+        h->main.OpenCommand(QStringLiteral("=frmShopAll"), QStringLiteral("商户大全"));
+        QCOMPARE(h->Tabs(), (QStringList{"系统桌面", "联盟库存", "商户大全"}));
+        QPointer<QWidget> stock = h->main.WorkspaceForm(QStringLiteral("frmStock"));
+        QPointer<QTabBar> tabs = h->main.tbTask;
+        QVERIFY(stock && tabs);
+        h.reset();
+        QVERIFY(!stock && !tabs);
+        QVERIFY(!frmMain);
+        QCOMPARE(Messages().Count(), 0);
     }
 
     void init()

@@ -9,7 +9,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "shell/Commands.h"
+#include "foundation/ui/WorkspaceHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

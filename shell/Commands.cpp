@@ -28,7 +28,3 @@ bool RunDialogForm(const QString &formName)
     return false;
 }
 
-void CloseCommand(const QString &formName)
-{
-    if (frmMain) frmMain->CloseCommand(formName);
-}

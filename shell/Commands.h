@@ -12,6 +12,3 @@ QWidget *CreateWorkspaceForm(const QString &formName, QWidget *parent);
 // Runs the modal dialog of that form name; false for a name this build has no dialog for.
 bool RunDialogForm(const QString &formName);
 
-// Called by a workspace window as it closes: the shell drops its tab and shows the entry
-// before it. Does nothing when no main window exists (a window opened on its own in a test).
-void CloseCommand(const QString &formName);

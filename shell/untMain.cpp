@@ -1,10 +1,11 @@
 #include "shell/untMain.h"
 
+#include "foundation/ui/Pictures.h"
+#include "foundation/ui/WorkspaceHost.h"
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
-#include "shell/Pictures.h"
 #include "shell/untUpdater.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ TfrmMain::TfrmMain(bool startUpdater, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     frmMain = this;
+    SetCloseCommandHandler([this](const QString &formName) { CloseCommand(formName); });
     setFont(SongFont(12));
     // The maximised size also where no window manager maximises it.
     if (const QScreen *screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
@@ -94,7 +96,10 @@ TfrmMain::TfrmMain(bool startUpdater, QWidget *parent)
 TfrmMain::~TfrmMain()
 {
     m_destroying = true;
-    if (frmMain == this) frmMain = nullptr;
+    if (frmMain == this) {
+        frmMain = nullptr;
+        SetCloseCommandHandler({});
+    }
     // The children go after this part of the object: the signals they send as they go (a tab
     // removed, a workspace window destroyed, the area's active window changing) must not reach
     // handlers of a window that no longer is one.

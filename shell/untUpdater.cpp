@@ -4,9 +4,9 @@
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untPublic.h"
-#include "shell/update/UpdateCrypto.h"
-#include "shell/update/UpdatePublicKey.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/UpdateCrypto.h"
+#include "update/UpdatePublicKey.h"
+#include "update/UpdateVersion.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/update/UpdateClient.h"
+#include "update/UpdateClient.h"
 
 #include <QObject>
 #include <QPointer>

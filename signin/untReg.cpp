@@ -6,7 +6,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "shell/Pictures.h"
+#include "foundation/ui/Pictures.h"
 #include "signin/untLogin.h"
 
 #include <QFrame>

@@ -7,7 +7,7 @@
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
-#include "shell/Commands.h"
+#include "foundation/ui/WorkspaceHost.h"
 #include "stock/untStockFind.h"
 #include "stock/untStockInfo.h"
 

@@ -3,6 +3,7 @@
 // through its factory, and behave as the real ones do: they report their closing.
 #include "fixture/Fixture.h"
 #include "foundation/db/DbError.h"
+#include "foundation/ui/WorkspaceHost.h"
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
 #include "shell/untMain.h"

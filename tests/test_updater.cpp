@@ -3,10 +3,10 @@
 #include "fixture/Fixture.h"
 #include "fixture/HttpTestServer.h"
 #include "shell/untUpdater.h"
-#include "shell/update/ProgramFile.h"
-#include "shell/update/UpdateCrypto.h"
-#include "shell/update/UpdateInfo.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/ProgramFile.h"
+#include "update/UpdateCrypto.h"
+#include "update/UpdateInfo.h"
+#include "update/UpdateVersion.h"
 
 #include <QFile>
 #include <QFileInfo>

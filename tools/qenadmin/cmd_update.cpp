@@ -1,10 +1,10 @@
 // keygen, sign-update and verify-update: what a publisher needs to release an update that the
 // installed programs will accept (docs/releasing.md).
 #include "foundation/SaveFile.h"
-#include "shell/update/UpdateCrypto.h"
-#include "shell/update/UpdateInfo.h"
-#include "shell/update/UpdatePublicKey.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/UpdateCrypto.h"
+#include "update/UpdateInfo.h"
+#include "update/UpdatePublicKey.h"
+#include "update/UpdateVersion.h"
 #include "tools/qenadmin/Command.h"
 
 #include <QDate>
@@ -100,7 +100,7 @@ const qenadmin::Register keygen({
                 QStringLiteral("%1; %2 holds the new secret key").arg(CannotWrite(publicFile), secretPath));
         Print(QStringLiteral("secret key: %1 (keep it private, never in the repository)").arg(secretPath));
         Print(QStringLiteral("public key: %1").arg(publicPath));
-        Print(QStringLiteral("built-in form for shell/update/UpdatePublicKey.h: %1")
+        Print(QStringLiteral("built-in form for update/UpdatePublicKey.h: %1")
                   .arg(QString::fromLatin1(pair.publicKey.toBase64())));
         return 0;
     },

@@ -1,7 +1,7 @@
-#include "shell/update/UpdateClient.h"
+#include "update/UpdateClient.h"
 
-#include "shell/update/ProgramFile.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/ProgramFile.h"
+#include "update/UpdateVersion.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "shell/update/UpdateInfo.h"
+#include "update/UpdateInfo.h"
 
-#include "shell/update/UpdateCrypto.h"
-#include "shell/update/UpdateVersion.h"
+#include "update/UpdateCrypto.h"
+#include "update/UpdateVersion.h"
 
 #include <QList>
 #include <QMap>

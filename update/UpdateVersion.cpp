@@ -1,4 +1,4 @@
-#include "shell/update/UpdateVersion.h"
+#include "update/UpdateVersion.h"
 
 #include <QStringList>
 #include <optional>

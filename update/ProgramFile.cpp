@@ -1,4 +1,4 @@
-#include "shell/update/ProgramFile.h"
+#include "update/ProgramFile.h"
 
 #include <QFile>
 #include <QFileInfo>

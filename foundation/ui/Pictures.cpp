@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "foundation/ui/Pictures.h"
 
 #include <QHash>
 

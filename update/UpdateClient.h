@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/update/UpdateInfo.h"
+#include "update/UpdateInfo.h"
 
 #include <QCryptographicHash>
 #include <QFile>

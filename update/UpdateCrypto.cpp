@@ -1,4 +1,4 @@
-#include "shell/update/UpdateCrypto.h"
+#include "update/UpdateCrypto.h"
 
 #include <QCryptographicHash>
 #include <sodium.h>

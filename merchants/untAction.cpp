@@ -6,6 +6,9 @@
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "merchants/untActionEdit.h"
+#include "stores/LoginHostStore.h"
+#include "stores/MerchantStore.h"
+#include "stores/UserStore.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -131,23 +134,9 @@ void TfrmAction::Execute()
 
 void TfrmAction::FormCreate()
 {
-    auto openList = [](Query &list, const QString &statement) {
-        list.Close();
-        list.SQL = {statement};
-        list.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-        list.Open();
-        list.First();
-    };
-    openList(rdUser, QStringLiteral("SELECT * FROM Sys_User WHERE ShopNo=:ShopNo ORDER BY UserNo"));
-    openList(rdLogin, QStringLiteral("SELECT * FROM Sys_Login WHERE ShopNo=:ShopNo ORDER BY HostId"));
-
-    Query &q = frmData->rdPublic;
-    q.Close();
-    q.SQL = {QStringLiteral("SELECT ISNULL(Locked,0) AS Locked FROM Sys_Shop WHERE ShopNo=:ShopNo")};
-    q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-    q.Open();
-    const bool locked = q.FieldBool(QStringLiteral("Locked"));
-    q.Close();
+    UserStore::OpenUsers(rdUser, SysSet.ShopNo);
+    LoginHostStore::OpenHosts(rdLogin, SysSet.ShopNo);
+    const bool locked = MerchantStore::IsLocked(frmData->rdPublic, SysSet.ShopNo);
     // A change of state stores it, so a stored 1 is written once more here.
     chkLocked->setChecked(locked);
 }
@@ -165,12 +154,7 @@ void TfrmAction::chkLockedClick()
     const bool on = chkLocked->isChecked();
     bool stored = false;
     Guard([&] {
-        Query &q = frmData->rdPublic;
-        q.Close();
-        q.SQL = {QStringLiteral("UPDATE Sys_Shop SET Locked=:Locked WHERE ShopNo=:ShopNo")};
-        q.SetParamBool(QStringLiteral("Locked"), on);
-        q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-        q.ExecSQL();
+        MerchantStore::SetLocked(frmData->rdPublic, SysSet.ShopNo, on);
         stored = true;
     });
     if (!stored) {

@@ -5,6 +5,8 @@
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "merchants/untAction.h"
+#include "stores/MerchantStore.h"
+#include "stores/UserStore.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -135,13 +137,7 @@ void TfrmActionEdit::FormShow()
     // Code 02 is granted only within the platform administrator's merchant; until that is known
     // the box can't be changed.
     chk02->setEnabled(false);
-    Query &q = frmData->rdPublic;
-    q.Close();
-    q.SQL = {QStringLiteral("SELECT ISNULL(Admin,0) AS Admin FROM Sys_Shop WHERE ShopNo=:ShopNo")};
-    q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-    q.Open();
-    const bool admin = !q.IsEmpty() && q.FieldBool(QStringLiteral("Admin"));
-    q.Close();
+    const bool admin = MerchantStore::IsAdministrator(frmData->rdPublic, SysSet.ShopNo);
     chk02->setEnabled(admin);
     PlaceBoxes(admin);
     edtUserNo->setFocus();
@@ -157,20 +153,11 @@ QString TfrmActionEdit::ActionText() const
 
 bool TfrmActionEdit::UserNoTaken(const QString &userNo) const
 {
-    // Compared by the database itself, so the test agrees with the table's key.
-    Query &q = frmData->rdPublic;
-    q.Close();
-    q.SQL = {QStringLiteral("SELECT COUNT(*) AS Num FROM Sys_User WHERE ShopNo=:ShopNo AND UserNo=:UserNo")};
-    q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-    q.SetParam(QStringLiteral("UserNo"), userNo);
-    if (EditMode == QLatin1String("Edit")) {
-        q.SQL << QStringLiteral("AND UserNo<>:OldUserNo"); // the edited user keeps its own number
-        q.SetParam(QStringLiteral("OldUserNo"), m_userNoAsRead);
-    }
-    q.Open();
-    const bool taken = q.FieldInt(QStringLiteral("Num")) > 0;
-    q.Close();
-    return taken;
+    // Compared by the database itself, so the test agrees with the table's key; the edited user
+    // keeps its own number.
+    return UserStore::UserNoTaken(frmData->rdPublic, SysSet.ShopNo, userNo,
+                                  EditMode == QLatin1String("Edit") ? std::optional(m_userNoAsRead)
+                                                                    : std::nullopt);
 }
 
 void TfrmActionEdit::btnOkClick()

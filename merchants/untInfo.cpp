@@ -1,10 +1,11 @@
 #include "merchants/untInfo.h"
 
+#include "foundation/ui/BusyCursor.h"
 #include "foundation/ui/DBBind.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/BusyCursor.h"
+#include "stores/MerchantStore.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -142,11 +143,7 @@ void TfrmInfo::LockInput()
 void TfrmInfo::FormCreate()
 {
     BusyCursor busy;
-    rdShop.Close();
-    rdShop.SQL = QStringList{QStringLiteral("SELECT * FROM Sys_Shop WHERE ShopNo=:ShopNo")};
-    rdShop.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-    rdShop.Open();
-    rdShop.First();
+    MerchantStore::OpenMerchant(rdShop, SysSet.ShopNo);
     if (!rdShop.IsEmpty()) rdShop.Edit();
 }
 

@@ -153,40 +153,37 @@ void TfrmShop::ShowCount()
     grdShop->Model()->SetFooter(2, QString::number(rdShop.RecordCount()));
 }
 
-void TfrmShop::LoadList(const QString &statement)
+void TfrmShop::LoadList(MerchantStore::Listing listing)
 {
     Guard([&] {
         BusyCursor busy;
-        rdShop.Close();
-        rdShop.SQL = QStringList{statement};
-        rdShop.Open();
-        rdShop.First();
+        MerchantStore::OpenList(rdShop, listing);
     });
 }
 
 void TfrmShop::FormCreate()
 {
-    LoadList(QStringLiteral("SELECT * FROM Sys_Shop"));
+    LoadList(MerchantStore::Listing::AsStored);
 }
 
 void TfrmShop::rdAllClick()
 {
-    LoadList(QStringLiteral("SELECT * FROM Sys_Shop ORDER BY ShopNo"));
+    LoadList(MerchantStore::Listing::ByNumber);
 }
 
 void TfrmShop::rdUpClick()
 {
-    LoadList(QStringLiteral("SELECT * FROM Sys_Shop WHERE State='待审核' ORDER BY ShopNo"));
+    LoadList(MerchantStore::Listing::Pending);
 }
 
 void TfrmShop::rdOnClick()
 {
-    LoadList(QStringLiteral("SELECT * FROM Sys_Shop WHERE State='已上线' ORDER BY ShopNo"));
+    LoadList(MerchantStore::Listing::Online);
 }
 
 void TfrmShop::rdDownClick()
 {
-    LoadList(QStringLiteral("SELECT * FROM Sys_Shop WHERE State='已屏蔽' ORDER BY ShopNo"));
+    LoadList(MerchantStore::Listing::Blocked);
 }
 
 void TfrmShop::tbEditClick()

@@ -1,4 +1,5 @@
 #pragma once
+#include "stores/MerchantStore.h"
 #include "foundation/db/Query.h"
 #include "foundation/ui/untDialog.h"
 
@@ -50,7 +51,7 @@ protected:
     void done(int result) override;
 
 private:
-    void LoadList(const QString &statement);
+    void LoadList(MerchantStore::Listing listing);
     void ShowCount();
 };
 

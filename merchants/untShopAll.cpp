@@ -5,11 +5,12 @@
 #include "foundation/ui/DBGrid.h"
 #include "foundation/ui/KeyPreview.h"
 #include "foundation/ui/ToolBar.h"
+#include "foundation/ui/WorkspaceHost.h"
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/WorkspaceHost.h"
+#include "stores/MerchantStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,20 +22,6 @@
 #include <QVBoxLayout>
 
 TfrmShopAll *frmShopAll = nullptr;
-
-namespace {
-
-const QString FullList = QStringLiteral("SELECT * FROM Sys_Shop WHERE State='已上线' ORDER BY ShopNo");
-const QString SearchBase = QStringLiteral("SELECT * FROM Sys_Shop WHERE State='已上线' ");
-const QString SearchClause =
-    QStringLiteral("AND (ShopNo LIKE :ShopNo OR ShopName LIKE :ShopName OR AllName LIKE :AllName OR "
-                   "Address LIKE :Address OR LinkPer LIKE :LinkPer OR Tel LIKE :Tel OR Tel01 LIKE :Tel01 OR "
-                   "Tel02 LIKE :Tel02) ");
-const QString SearchOrder = QStringLiteral("ORDER BY ShopNo");
-const char *const SearchedParams[] = {"ShopNo",  "ShopName", "AllName", "Address",
-                                      "LinkPer", "Tel",      "Tel01",   "Tel02"};
-
-} // namespace
 
 TfrmShopAll::TfrmShopAll(QWidget *parent) : QWidget(parent), rdShop(&frmData->rdConn)
 {
@@ -103,10 +90,7 @@ void TfrmShopAll::FormCreate()
 {
     Guard([this] {
         BusyCursor busy;
-        rdShop.Close();
-        rdShop.SQL = QStringList{FullList};
-        rdShop.Open();
-        rdShop.First();
+        MerchantStore::OpenDirectory(rdShop);
     });
 }
 
@@ -131,19 +115,7 @@ void TfrmShopAll::tbLocateClick()
         QString input;
         if (!AskSearchText(this, input)) return;
         BusyCursor busy;
-        rdShop.Close();
-        rdShop.ClearParams();
-        rdShop.SQL = QStringList{SearchBase};
-        const QString text = TrimText(input);
-        if (!text.isEmpty()) {
-            rdShop.SQL << SearchClause;
-            // The user's own wildcards stay wildcards: only the ends get "%".
-            for (const char *name : SearchedParams)
-                rdShop.SetParam(QLatin1String(name), QLatin1Char('%') + text + QLatin1Char('%'));
-        }
-        rdShop.SQL << SearchOrder;
-        rdShop.Open();
-        rdShop.First();
+        MerchantStore::SearchDirectory(rdShop, TrimText(input));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "merchants/untShop.h"
+#include "stores/StockStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,15 +171,8 @@ void TfrmShopEdit::btnOkClick()
         try {
             DbTransaction transaction(frmData->rdConn);
             list.Post(); // a row someone else changed, deleted or renumbered meanwhile raises an error here
-            if (state != OldState) {
-                Query &stock = frmData->rdPublic;
-                stock.Close();
-                stock.SQL =
-                    QStringList{QStringLiteral("UPDATE Sys_Stock SET State=:State WHERE ShopNo=:ShopNo")};
-                stock.SetParamBool(QStringLiteral("State"), state == Online);
-                stock.SetParam(QStringLiteral("ShopNo"), TrimText(edtShopNo->text()));
-                stock.ExecSQL();
-            }
+            if (state != OldState)
+                StockStore::SetVisible(frmData->rdPublic, TrimText(edtShopNo->text()), state == Online);
             transaction.Commit();
         } catch (...) {
             list.Restore(pending);

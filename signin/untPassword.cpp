@@ -3,6 +3,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
+#include "stores/UserStore.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -150,33 +151,19 @@ void TfrmPassword::btnOkClick()
         }
 
         Query &q = frmData->rdPublic;
-        q.Close();
-        q.SQL = {QStringLiteral("SELECT PassWord FROM Sys_User WHERE ShopNo=:ShopNo AND UserNo=:UserNo")};
-        q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-        q.SetParam(QStringLiteral("UserNo"), SysSet.UserNo);
-        q.Open();
-        if (q.IsEmpty()) {
-            q.Close();
+        const std::optional<QString> form = UserStore::PasswordForm(q, SysSet.ShopNo, SysSet.UserNo);
+        if (!form) {
             MsgWarn(QStringLiteral("对不起,系统中已无此用户,不能进行此操作！"));
             return;
         }
-        const QString stored = TrimText(q.FieldText(QStringLiteral("PassWord")));
-        q.Close();
-        if (stored != EncodePassword(TrimText(edtOldPass->text()))) {
+        if (TrimText(*form) != EncodePassword(TrimText(edtOldPass->text()))) {
             MsgWarn(QStringLiteral("对不起,原密码错误,请重输！"));
             edtOldPass->setFocus();
             return;
         }
 
-        q.Close();
-        q.ClearParams();
-        q.SQL = {QStringLiteral(
-            "UPDATE Sys_User SET PassWord=:PassWord  WHERE ShopNo=:ShopNo AND UserNo=:UserNo")};
-        q.SetParam(QStringLiteral("PassWord"), EncodePassword(newPass));
-        q.SetParam(QStringLiteral("ShopNo"), SysSet.ShopNo);
-        q.SetParam(QStringLiteral("UserNo"), SysSet.UserNo);
-        q.ExecSQL();
-        if (q.RowsAffected() == 0) { // deleted between the check and the write
+        if (!UserStore::SetPasswordForm(q, SysSet.ShopNo, SysSet.UserNo, EncodePassword(newPass))) {
+            // deleted between the check and the write
             MsgWarn(QStringLiteral("对不起,系统中已无此用户,不能进行此操作！"));
             return;
         }

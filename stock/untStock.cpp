@@ -4,12 +4,13 @@
 #include "foundation/ui/DBGrid.h"
 #include "foundation/ui/KeyPreview.h"
 #include "foundation/ui/ToolBar.h"
+#include "foundation/ui/WorkspaceHost.h"
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
-#include "foundation/ui/WorkspaceHost.h"
 #include "stock/untStockFind.h"
 #include "stock/untStockInfo.h"
+#include "stores/StockStore.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -58,9 +59,7 @@ TfrmStock::TfrmStock(QWidget *parent) : QWidget(parent), rdStock(&frmData->rdCon
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("联盟库存"));
     setFont(DialogFont());
-    rdStock.SQL =
-        QStringList{QStringLiteral("SELECT ShopNo,ShopName,GoodsNo,OemNo,GoodsName,Model,Base,Factory,"
-                                   "Unit,Qty,PriceSale,PriceQen FROM Sys_Stock")};
+    StockStore::PrepareBrowser(rdStock);
 
     Toobar = MakeToolBar(this, QStringLiteral("Toobar"));
     tbLocate = AddToolButton(Toobar, "tbLocate", QStringLiteral("速查"), QStringLiteral("库存速查--(0)"),

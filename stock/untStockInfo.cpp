@@ -3,6 +3,7 @@
 #include "foundation/ui/DBBind.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
+#include "stores/MerchantStore.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -80,11 +81,7 @@ TfrmStockInfo::TfrmStockInfo(const QString &shopNo, QWidget *parent)
 
 void TfrmStockInfo::FormCreate()
 {
-    rdShop.Close();
-    rdShop.SQL = QStringList{QStringLiteral("SELECT * FROM Sys_Shop WHERE ShopNo=:ShopNo")};
-    rdShop.SetParam(QStringLiteral("ShopNo"), m_shopNo);
-    rdShop.Open();
-    rdShop.First();
+    MerchantStore::OpenMerchant(rdShop, m_shopNo);
 }
 
 void TfrmStockInfo::btnCancelClick()

@@ -1,4 +1,5 @@
 // qen: start-up and shut-down of the alliance client.
+#include "foundation/Log.h"
 #include "foundation/ui/untDialog.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("qen"));
     ApplyApplicationFont();
     InitPublic(); // settings path, settings file object, LoadSettings
+    Log::Install(Log::DefaultPath());
 
     new TfrmData(&app); // the data module, owned by the application (frmData)
     SysSet.LoginOk = false;

@@ -1,6 +1,7 @@
 #include "shell/untUpdater.h"
 
 #include "BuildConfig.h"
+#include "foundation/Log.h"
 #include "foundation/ui/untDialog.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untPublic.h"
@@ -120,6 +121,7 @@ void TUpdater::CloseProgress()
 
 void TUpdater::Refused(const QString &message)
 {
+    qCWarning(lcUpdate).noquote() << "update refused:" << message;
     CloseProgress();
     MsgWarn(message);
 }

@@ -1,12 +1,13 @@
 #include "signin/untLogin.h"
 #include "signin/TitleBand.h"
 
+#include "foundation/Log.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/BusyCursor.h"
+#include "foundation/ui/Pictures.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/Pictures.h"
 #include "signin/untReg.h"
 
 #include <QFrame>
@@ -200,7 +201,9 @@ void TfrmLogin::btnOkClick()
         shopName = proc.ParamText(QStringLiteral("ShopName"));
         allName = proc.ParamText(QStringLiteral("AllName"));
         action = proc.ParamText(QStringLiteral("Action"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcSignin).noquote() << "sign-in of merchant" << shopNo << "user" << userNo
+                                      << "failed:" << QString::fromUtf8(e.what());
         MsgWarn(QStringLiteral("登录失败,请重试！"));
         return;
     }

@@ -1,12 +1,13 @@
 #include "signin/untReg.h"
 #include "signin/TitleBand.h"
 
+#include "foundation/Log.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/BusyCursor.h"
+#include "foundation/ui/Pictures.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/Pictures.h"
 #include "signin/untLogin.h"
 
 #include <QFrame>
@@ -150,7 +151,9 @@ void TfrmReg::btnOkClick()
         proc.SetParam(QStringLiteral("RunState"), QString(), StoredProc::Direction::InOut);
         proc.ExecProc();
         runState = proc.ParamText(QStringLiteral("RunState"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcSignin).noquote() << "application for merchant" << TrimText(edtShopNo->text())
+                                      << "failed:" << QString::fromUtf8(e.what());
         MsgWarn(QStringLiteral("提交失败,请重试！"));
         return;
     }

@@ -1,5 +1,6 @@
 #include "stock/untStockFind.h"
 
+#include "foundation/Log.h"
 #include "foundation/SettingsIni.h"
 #include "foundation/db/Query.h"
 #include "foundation/ui/BusyCursor.h"
@@ -166,7 +167,8 @@ void TfrmStockFind::RunSearch(int Trigger)
             m_stock->Open();
             m_stock->First();
             found = true;
-        } catch (...) {
+        } catch (const std::exception &e) {
+            qCWarning(lcStock).noquote() << "stock search failed:" << QString::fromUtf8(e.what());
             m_stock->Close();
         }
     }

@@ -1,6 +1,7 @@
 // The sign-in dialog on the embedded database: focus rules, checks, the server's answer, what
 // is remembered, and the keyboard path with real keys.
 #include "fixture/Fixture.h"
+#include "foundation/Log.h"
 #include "foundation/SettingsIni.h"
 #include "foundation/untPublic.h"
 #include "signin/untLogin.h"
@@ -356,6 +357,30 @@ private slots:
         QVERIFY(Messages().LastText().contains(QDir::toNativeSeparators(path)));
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!SysSet.LoginOk);
+    }
+
+    // The user sees the fixed message; the log keeps the driver's own words for support, and never
+    // the password or its stored form.
+    void failedSignInIsLoggedWithTheDriversText()
+    {
+        FreshDb db;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.log"));
+        Log::Install(path);
+        db.RefuseWrites(QStringLiteral("Sys_Login"), QStringLiteral("hosts are read-only"));
+        TfrmLogin dlg;
+        Fill(dlg, QStringLiteral("A001"), QStringLiteral("01"), QStringLiteral("123456"));
+        dlg.btnOkClick();
+        Log::Uninstall();
+        QCOMPARE(Messages().Texts(), QStringList{QStringLiteral("登录失败,请重试！")});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(file.readAll());
+        QVERIFY2(log.contains(QStringLiteral("qen.signin warning: sign-in of merchant A001 user 01 failed:")),
+                 qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("hosts are read-only")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("123456")));
+        QVERIFY(!log.contains(EncodePassword(QStringLiteral("123456"))));
     }
 
     void procedureErrorShowsFixedMessage()

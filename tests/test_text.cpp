@@ -1,9 +1,14 @@
 // Text helpers, GBK handling, the stored password form and the computer identity.
+#include "foundation/Log.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untPublic.h"
 #include "tests/fixture/Fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cpuid.h>
 
 namespace {
@@ -156,6 +161,23 @@ private slots:
                          .arg(edx, 8, 16, QLatin1Char('0'))
                          .arg(eax, 8, 16, QLatin1Char('0'))
                          .toUpper());
+    }
+
+    // The log keeps to its size: a full file becomes .1 (and .1 becomes .2), no more than keep of them.
+    void logRotates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.log"));
+        Log::Install(path, 2000, 2);
+        for (int i = 0; i < 200; ++i)
+            qCInfo(lcUi) << "line" << i;
+        Log::Uninstall();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"qen.log", "qen.log.1", "qen.log.2"}));
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QVERIFY(QFileInfo(dir.filePath(name)).size() <= 2000);
+        QFile last(path);
+        QVERIFY(last.open(QIODevice::ReadOnly));
+        QVERIFY(last.readAll().trimmed().endsWith("qen.ui info: line 199"));
     }
 
     void errorBoxFullStop_data()

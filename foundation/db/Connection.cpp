@@ -1,5 +1,7 @@
 #include "foundation/db/Connection.h"
 
+#include "foundation/Log.h"
+
 #include "foundation/db/DbError.h"
 #include "foundation/db/OdbcEngine.h"
 #include "foundation/db/SqliteEngine.h"
@@ -95,16 +97,39 @@ DbEngine &Connection::Engine()
     return *m_engine;
 }
 
+namespace {
+
+// A statement as the log names it: its text on one line, never its values (they may hold a
+// password's stored form).
+QString StatementName(const QString &text)
+{
+    QString name = text.simplified();
+    if (name.size() > 160) name = name.left(157) + QStringLiteral("...");
+    return name;
+}
+
+} // namespace
+
 int Connection::Run(const QString &text, const QVariantList &values, ResultRows *rows)
 {
-    DbEngine &engine = Engine();
-    if (BeforeStatement) BeforeStatement(text);
-    return engine.Run(text, values, rows);
+    try {
+        DbEngine &engine = Engine();
+        if (BeforeStatement) BeforeStatement(text);
+        return engine.Run(text, values, rows);
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "statement failed:" << StatementName(text) << "--" << e.text();
+        throw;
+    }
 }
 
 void Connection::Call(const QString &procedure, QList<ProcParam> &params)
 {
-    Engine().Call(procedure, params);
+    try {
+        Engine().Call(procedure, params);
+    } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "procedure failed:" << procedure << "--" << e.text();
+        throw;
+    }
 }
 
 QStringList Connection::TakeMessages()

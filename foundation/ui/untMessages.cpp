@@ -2,6 +2,7 @@
 
 #include "foundation/db/Connection.h"
 
+#include "foundation/Log.h"
 #include "foundation/db/DbError.h"
 #include "foundation/untPublic.h"
 
@@ -91,6 +92,7 @@ QString ErrorBoxText(const QString &text)
 
 void MsgError(const QString &text)
 {
+    qCWarning(lcUi).noquote() << "error shown:" << text;
     Present(MessagePresenter::Kind::Error, ErrorBoxText(text));
 }
 
@@ -101,8 +103,10 @@ bool OpenOrWarn(Connection &connection, const QString &fixedText)
         connection.Open();
         return true;
     } catch (const DbError &e) {
+        qCWarning(lcDb).noquote() << "connecting failed:" << e.text();
         MsgWarn(e.kind() == DbError::Kind::NoDatabase ? fixedText + QLatin1Char('\n') + e.text() : fixedText);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        qCWarning(lcDb).noquote() << "connecting failed:" << QString::fromUtf8(e.what());
         MsgWarn(fixedText);
     }
     return false;

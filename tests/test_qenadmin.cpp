@@ -1,6 +1,6 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
-#include "tests/fixture/Fixture.h"
+#include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 #include "tests/fixture/TestServer.h"
 
@@ -417,5 +417,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestQenAdmin)
+QEN_UNIT_TEST_MAIN(TestQenAdmin)
 #include "test_qenadmin.moc"

@@ -1,7 +1,7 @@
 // The settings file: path rule, Windows INI semantics, remembered sign-in numbers.
 #include "foundation/SettingsIni.h"
 #include "foundation/untPublic.h"
-#include "tests/fixture/Fixture.h"
+#include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 
 #include <QDir>
@@ -333,5 +333,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestSettings)
+QEN_UNIT_TEST_MAIN(TestSettings)
 #include "test_settings.moc"

@@ -1,6 +1,6 @@
 // The statements the windows send, through their stores and without any window, on either engine:
 // each statement's text exactly as the alliance database expects it, and what it reads or writes.
-#include "fixture/Fixture.h"
+#include "fixture/Database.h"
 #include "foundation/db/Query.h"
 #include "stores/LoginHostStore.h"
 #include "stores/MerchantStore.h"
@@ -25,8 +25,6 @@ class TestStores : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Messages().Clear(); }
-
     void merchantLists_data()
     {
         QTest::addColumn<MerchantStore::Listing>("listing");
@@ -186,5 +184,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestStores)
+QEN_UNIT_TEST_MAIN(TestStores)
 #include "test_stores.moc"

@@ -35,7 +35,7 @@ struct Database {
 // Takes "--stock N" and "--seed S" out of args.
 bool TakeStockOptions(QStringList &args, int &count, quint32 &seed)
 {
-    for (const QString option : {QStringLiteral("--stock"), QStringLiteral("--seed")}) {
+    for (const QString &option : {QStringLiteral("--stock"), QStringLiteral("--seed")}) {
         const qsizetype i = args.indexOf(option);
         if (i < 0) continue;
         if (i + 1 >= args.size()) return false;

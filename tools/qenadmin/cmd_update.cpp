@@ -144,7 +144,7 @@ const qenadmin::Register signUpdate({
             !ReadFile(files.first(), &program, &error))
             return Fail(error);
         const QByteArray secretKey = ParseSecretKeyFile(keyText, &error);
-        if (secretKey.isEmpty()) return Fail(QStringLiteral("%1: %2").arg(options.value("--key"), error));
+        if (secretKey.isEmpty()) return Fail(QStringLiteral("%1: %2").arg(options.value(QStringLiteral("--key")), error));
         if (program.isEmpty() || program.size() > kMaxProgramBytes)
             return Fail(QStringLiteral("%1 is empty or larger than the updater accepts").arg(files.first()));
 

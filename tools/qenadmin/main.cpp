@@ -14,12 +14,13 @@ QList<Command> &Registry()
     return commands;
 }
 
-void PrintUsage()
+// Asked for, the usage goes to standard output; after a mistake, to standard error.
+void PrintUsage(FILE *to)
 {
-    QTextStream err(stderr);
-    err << "usage: qenadmin COMMAND [ARGUMENTS]\n\ncommands:\n";
+    QTextStream out(to);
+    out << "usage: qenadmin COMMAND [ARGUMENTS]\n\ncommands:\n";
     for (const Command &c : Commands())
-        err << "  " << (c.name + QLatin1Char(' ') + c.usage).leftJustified(40) << c.summary << '\n';
+        out << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
 }
 } // namespace
 
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("qen"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
-        qenadmin::PrintUsage();
+        qenadmin::PrintUsage(args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? qenadmin::kUsageError : 0;
     }
     const QString name = args.takeFirst();
@@ -65,6 +66,6 @@ int main(int argc, char *argv[])
                 return 1;
             }
         }
-    qenadmin::PrintUsage();
+    qenadmin::PrintUsage(stderr);
     return qenadmin::Fail(QStringLiteral("unknown command: %1").arg(name));
 }

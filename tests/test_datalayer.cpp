@@ -2,6 +2,7 @@
 // procedures, script batches, and every statement the client sends.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
+#include "foundation/db/OdbcEngine.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/SqliteCollation.h"
@@ -48,7 +49,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, adapted);
-        QCOMPARE(Statement::AdaptForEmbedded(text), adapted);
+        // The rows name the pinyin collation; a build without it orders by SQLite's NOCASE.
+        QCOMPARE(Statement::AdaptForEmbedded(text), adapted.replace("QEN_ZH", ChineseOrder::Name));
     }
 
     // The embedded engine sorts as the server's Chinese collation: its quick path for ASCII text
@@ -67,6 +69,9 @@ private slots:
                 text += alphabet.at(rng.bounded(int(alphabet.size())));
             texts << text;
         }
+        if constexpr (!ChineseOrder::PinyinOrder)
+            QSKIP("this build's embedded engine orders by code point (Qt's SQLite plugin keeps SQLite "
+                  "private)");
         QTemporaryDir dir;
         Connection c;
         c.SetEmbeddedPath(dir.filePath(QStringLiteral("order.db")));
@@ -481,15 +486,85 @@ private slots:
         QCOMPARE(q.EngineText(), q.StatementText());
     }
 
+    // The connection string for each driver: FreeTDS on Linux, Microsoft's drivers on Windows.
+    void connectionString_data()
+    {
+        QTest::addColumn<Connection::OdbcDriver>("driver");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FreeTDS") << Connection::OdbcDriver::FreeTds
+                                 << "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=Darel;UID=Demo;"
+                                    "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;";
+        QTest::newRow("ODBC Driver 18")
+            << Connection::OdbcDriver::MsOdbc18
+            << "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:192.168.1.10,1433;"
+               "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;Encrypt=yes;"
+               "TrustServerCertificate=yes;";
+        QTest::newRow("ODBC Driver 17")
+            << Connection::OdbcDriver::MsOdbc17
+            << "DRIVER={ODBC Driver 17 for SQL Server};SERVER=tcp:192.168.1.10,1433;"
+               "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;Encrypt=yes;"
+               "TrustServerCertificate=yes;";
+        QTest::newRow("SQL Server") << Connection::OdbcDriver::WindowsLegacy
+                                    << "DRIVER={SQL Server};SERVER=192.168.1.10,1433;Network=DBMSSOCN;"
+                                       "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;";
+    }
     void connectionString()
     {
-        QCOMPARE(Connection::OdbcConnectionString(QStringLiteral("192.168.1.10"), 1433,
+        QFETCH(Connection::OdbcDriver, driver);
+        QFETCH(QString, expected);
+        QCOMPARE(Connection::OdbcConnectionString(driver, QStringLiteral("192.168.1.10"), 1433,
                                                   QStringLiteral("Darel"), QStringLiteral("Demo"),
                                                   QStringLiteral("Mbtk1974Mbtk")),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=Darel;UID=Demo;"
-                                "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;"));
-        // A password with ';' or braces can't break out of its value.
-        QVERIFY(Connection::OdbcConnectionString("h", 1, "d", "u", "a;b}c").contains("PWD={a;b}}c};"));
+                 expected);
+        // A value with ';' or braces can't break out of its field.
+        const QString text = Connection::OdbcConnectionString(driver, "h;x", 1, "d", "u", "a;b}c");
+        QVERIFY2(text.contains("PWD={a;b}}c};"), qPrintable(text));
+        QVERIFY2(text.contains("SERVER={h;x}") || text.contains("SERVER={tcp:h;x,1}") ||
+                     text.contains("SERVER={h;x,1}"),
+                 qPrintable(text));
+    }
+
+    // Which driver a computer uses, from the drivers it has installed.
+    void odbcDriverChoice_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<Connection::OdbcDriver>("expected");
+        const QStringList all{"SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"};
+        QTest::newRow("Linux") << false << QStringList{"FreeTDS", "SQL Server"}
+                               << Connection::OdbcDriver::FreeTds;
+        QTest::newRow("Windows, all three") << true << all << Connection::OdbcDriver::MsOdbc18;
+        QTest::newRow("Windows, 17") << true << QStringList{"SQL Server", "ODBC Driver 17 for SQL Server"}
+                                     << Connection::OdbcDriver::MsOdbc17;
+        QTest::newRow("Windows, only its own")
+            << true << QStringList{"SQL Server", "Microsoft Access Driver (*.mdb)"}
+            << Connection::OdbcDriver::WindowsLegacy;
+        QTest::newRow("Windows, none listed")
+            << true << QStringList{} << Connection::OdbcDriver::WindowsLegacy;
+        QTest::newRow("Wine with the host's FreeTDS")
+            << true << QStringList{"FreeTDS"} << Connection::OdbcDriver::FreeTds;
+        QTest::newRow("names without case")
+            << true << QStringList{"odbc driver 18 for sql server"} << Connection::OdbcDriver::MsOdbc18;
+    }
+    void odbcDriverChoice()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QStringList, installed);
+        QFETCH(Connection::OdbcDriver, expected);
+        QCOMPARE(Connection::PickOdbcDriver(windows, installed), expected);
+    }
+
+    // This build's own choice: FreeTDS on Linux; on Windows one of Windows' drivers, or FreeTDS
+    // only where that is all the driver manager lists (Wine on a Linux host).
+    void platformOdbcDriver()
+    {
+#ifdef Q_OS_WIN
+        const QStringList installed = InstalledOdbcDrivers();
+        qInfo() << "ODBC drivers:" << installed;
+        QCOMPARE(Connection::PlatformOdbcDriver(), Connection::PickOdbcDriver(true, installed));
+#else
+        QCOMPARE(Connection::PlatformOdbcDriver(), Connection::OdbcDriver::FreeTds);
+#endif
     }
 
     void deadServerIsReportedPromptly()

@@ -13,7 +13,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cpuid.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
@@ -32,7 +36,11 @@ struct Result {
 Result Run(const QStringList &args, const QByteArray &input = {}, bool fullDisk = false)
 {
     QProcess p;
+#ifdef Q_OS_UNIX
     if (fullDisk) p.setChildProcessModifier([] { LimitFileSize(0); });
+#else
+    if (fullDisk) qFatal("no full disk to run on here");
+#endif
     p.start(Tool(), args);
     p.write(input);
     p.closeWriteChannel();
@@ -62,18 +70,25 @@ QStringList SignUpdate(const QString &keyFile, const QString &version, const QSt
     return args;
 }
 
-// An independent statement of the stored form: glibc's iconv for GBK, the XOR and the
-// literal notation written out plainly.
+// An independent statement of the stored form: the C library's GBK (glibc's iconv; on Windows
+// the system's code page 936, whose bytes test_password checks against fixed vectors), the XOR
+// and the literal notation written out plainly.
 QString ReferenceForm(const QString &password)
 {
     QByteArray utf8 = password.toUtf8();
     std::string gbk(utf8.size() * 2 + 4, '\0');
+#ifdef Q_OS_WIN
+    const std::wstring wide = password.toStdWString();
+    gbk.resize(WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), gbk.data(), int(gbk.size()),
+                                   nullptr, nullptr));
+#else
     iconv_t cd = iconv_open("GBK", "UTF-8");
     char *in = utf8.data(), *out = gbk.data();
     size_t inLeft = utf8.size(), outLeft = gbk.size();
     iconv(cd, &in, &inLeft, &out, &outLeft);
     iconv_close(cd);
     gbk.resize(gbk.size() - outLeft);
+#endif
     if (gbk.empty()) gbk = "30417265831950";
     const unsigned char key[] = {'5', 0xCA, 0xFD, 0xBE, 0xDD, 'Q', 'm'};
     std::string form = "{";
@@ -301,6 +316,7 @@ private slots:
     }
     void releaseToolsOnFullDisk()
     {
+        if constexpr (!kCanFillDisk) QSKIP("Windows has no way to fill a disk for one process");
         QFETCH(QString, command);
         QFETCH(bool, replacing);
         QTemporaryDir dir;
@@ -384,7 +400,7 @@ private slots:
                                         QStringList{"demo-data", foreign, "--stock", "5"}}) {
             const Result refused = Run(args, QByteArray("x\n"));
             QVERIFY2(refused.code != 0, qPrintable(args.join(' ')));
-            QVERIFY2(refused.err.contains(foreign), qPrintable(refused.err));
+            QVERIFY2(refused.err.contains(QDir::toNativeSeparators(foreign)), qPrintable(refused.err));
         }
         QVERIFY(notes.open(QIODevice::ReadOnly));
         QCOMPARE(notes.readAll(), QByteArray("not a database"));

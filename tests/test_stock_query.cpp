@@ -1,6 +1,7 @@
 // The stock search statement: which lines and parameter values each set of conditions gives,
 // and how the embedded engine receives it.
 #include "fixture/Fixture.h"
+#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/Statement.h"
 #include "stock/StockQuery.h"
 
@@ -214,7 +215,8 @@ private slots:
             QStringLiteral("A001"));
         const auto positional =
             Statement::ToPositional(Statement::AdaptForEmbedded(s.lines.join(QLatin1String("\r\n"))));
-        QVERIFY2(positional.text.endsWith(tail), qPrintable(positional.text));
+        QVERIFY2(positional.text.endsWith(tail.replace("QEN_ZH", ChineseOrder::Name)),
+                 qPrintable(positional.text));
         QVERIFY(positional.text.startsWith(QLatin1String("SELECT ShopNo,ShopName,")));
         QVERIFY(!positional.text.contains(QLatin1String("TOP")));
         QStringList names;

@@ -49,7 +49,8 @@ void Connection::Open()
     if (IsEmbedded()) {
         OpenEmbedded();
     } else {
-        const QString text = OdbcConnectionString(Server, Port, Database, Username, Password);
+        const QString text =
+            OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username, Password);
         try {
             m_engine = std::make_unique<OdbcEngine>(text, LoginTimeoutSeconds);
         } catch (const DbError &e) {
@@ -159,16 +160,61 @@ QSqlDatabase Connection::EmbeddedDb()
     return static_cast<SqliteEngine &>(*m_engine).Database();
 }
 
-QString Connection::OdbcConnectionString(const QString &server, int port, const QString &database,
-                                         const QString &user, const QString &password)
+Connection::OdbcDriver Connection::PickOdbcDriver(bool windows, const QStringList &installedDrivers)
 {
-    // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
-    QStringList parts{
-        QStringLiteral("DRIVER={FreeTDS}"),         QStringLiteral("SERVER=") + BraceQuoted(server),
-        QStringLiteral("PORT=%1").arg(port),        QStringLiteral("DATABASE=") + BraceQuoted(database),
-        QStringLiteral("UID=") + BraceQuoted(user), QStringLiteral("PWD=") + BraceQuoted(password),
-        QStringLiteral("TDS_Version=7.4"),          QStringLiteral("ClientCharset=UTF-8"),
+    if (!windows) return OdbcDriver::FreeTds;
+    const auto has = [&](const char *name) {
+        return installedDrivers.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
+    if (has("ODBC Driver 18 for SQL Server")) return OdbcDriver::MsOdbc18;
+    if (has("ODBC Driver 17 for SQL Server")) return OdbcDriver::MsOdbc17;
+    if (has("FreeTDS") && !has("SQL Server")) return OdbcDriver::FreeTds;
+    return OdbcDriver::WindowsLegacy;
+}
+
+Connection::OdbcDriver Connection::PlatformOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    static const OdbcDriver driver = PickOdbcDriver(true, InstalledOdbcDrivers());
+    return driver;
+#else
+    return OdbcDriver::FreeTds;
+#endif
+}
+
+QString Connection::OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
+                                         const QString &database, const QString &user,
+                                         const QString &password)
+{
+    const QStringList account{
+        QStringLiteral("DATABASE=") + BraceQuoted(database),
+        QStringLiteral("UID=") + BraceQuoted(user),
+        QStringLiteral("PWD=") + BraceQuoted(password),
+    };
+    QStringList parts;
+    switch (driver) {
+    case OdbcDriver::FreeTds:
+        // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
+        parts << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + BraceQuoted(server)
+              << QStringLiteral("PORT=%1").arg(port) << account << QStringLiteral("TDS_Version=7.4")
+              << QStringLiteral("ClientCharset=UTF-8");
+        break;
+    case OdbcDriver::MsOdbc18:
+    case OdbcDriver::MsOdbc17:
+        // The server's address and port in one value, over TCP. Encrypted as FreeTDS does by default:
+        // with the certificate the server has, which an alliance's own server signs itself.
+        parts << (driver == OdbcDriver::MsOdbc18 ? QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server}")
+                                                 : QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server}"))
+              << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("tcp:%1,%2").arg(server).arg(port))
+              << account << QStringLiteral("Encrypt=yes") << QStringLiteral("TrustServerCertificate=yes");
+        break;
+    case OdbcDriver::WindowsLegacy:
+        // "Network=DBMSSOCN" is TCP/IP; the port follows the address after a comma.
+        parts << QStringLiteral("DRIVER={SQL Server}")
+              << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("%1,%2").arg(server).arg(port))
+              << QStringLiteral("Network=DBMSSOCN") << account;
+        break;
+    }
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

@@ -6,7 +6,9 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <array>
+#ifdef QEN_SHARED_SQLITE
 #include <sqlite3.h>
+#endif
 
 namespace ChineseOrder {
 
@@ -23,6 +25,7 @@ QCollator &Collator()
     return collator;
 }
 
+#ifdef QEN_SHARED_SQLITE
 // ASCII text, the bulk of part numbers, is compared without the collator: ICU gives every ASCII
 // character one primary weight of its own (control characters none), and at this strength only the
 // primary weights decide. The weights are read off the collator itself.
@@ -83,6 +86,7 @@ int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
     return Compare(QString::fromUtf8(static_cast<const char *>(a), na),
                    QString::fromUtf8(static_cast<const char *>(b), nb));
 }
+#endif
 
 } // namespace
 
@@ -92,6 +96,7 @@ int Compare(const QString &a, const QString &b)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+#ifdef QEN_SHARED_SQLITE
 void Install(QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -106,5 +111,11 @@ void Install(sqlite3 *connection)
         SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(connection)));
 }
+#else
+void Install(QSqlDatabase &db)
+{
+    if (!db.isOpen()) throw DbError(QStringLiteral("内置数据库没有打开"));
+}
+#endif
 
 } // namespace ChineseOrder

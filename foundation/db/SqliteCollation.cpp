@@ -5,7 +5,9 @@
 #include <QCollator>
 #include <QSqlDriver>
 #include <QVariant>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace ChineseOrder {
@@ -77,6 +79,9 @@ int CompareAscii(const unsigned char *a, int na, const unsigned char *b, int nb)
 
 int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
 {
+    // Equal text is common in the sort indexes (a name or an origin shared by many rows) and is equal
+    // in any order: no need to ask the collator.
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
     const auto *ua = static_cast<const unsigned char *>(a);
     const auto *ub = static_cast<const unsigned char *>(b);
     if (IsAscii(ua, na) && IsAscii(ub, nb)) return CompareAscii(ua, na, ub, nb);

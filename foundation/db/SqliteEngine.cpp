@@ -86,9 +86,12 @@ void CreateDatabaseFile(const QString &path, bool withDemo)
     {
         QSqlDatabase db = OpenFile(name, part);
         try {
-            EmbeddedServer::CreateSchema(db);
+            // The search index is built once the demo's rows are in: in one pass it costs a third of
+            // keeping it current row by row.
+            EmbeddedServer::CreateSchema(db, 0);
             EmbeddedServer::CreateAdministrator(db, QStringLiteral("admin"));
             if (withDemo) EmbeddedServer::CreateDemoData(db);
+            EmbeddedServer::UpgradeSchema(db);
         } catch (...) {
             db = QSqlDatabase();
             CloseFile(name);
@@ -111,6 +114,7 @@ QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &
         bool ready = false;
         try {
             ready = HasAllianceTables(db);
+            if (ready) EmbeddedServer::UpgradeSchema(db); // a file made by an older program
         } catch (...) {
             db = QSqlDatabase();
             CloseFile(connectionName);

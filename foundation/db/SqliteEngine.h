@@ -31,5 +31,6 @@ private:
 
 // Opens an embedded database file with the engine settings every connection uses, creating the
 // schema, the administrator (password "admin") and, when withDemo is set, the demo data when the
-// file holds no alliance tables yet. Used by the engine and by qenadmin.
+// file holds no alliance tables yet, and bringing the schema of a file made by an older program up
+// to date. Used by the engine and by qenadmin.
 QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path, bool withDemo);

@@ -2,10 +2,11 @@
 
 #include "foundation/SettingsIni.h"
 #include "foundation/db/Query.h"
+#include "foundation/ui/BusyCursor.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "foundation/ui/BusyCursor.h"
+#include "stock/StockSearch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -168,13 +169,7 @@ void TfrmStockFind::RunSearch(int Trigger)
         BusyCursor busy;
         try {
             m_stock->Close();
-            const StockStatement statement =
-                BuildStockQuery(conditions, edtOrder->currentIndex(), SysSet.ShopNo);
-            m_stock->SQL = statement.lines;
-            m_stock->ClearParams();
-            for (const auto &[name, value] : statement.params)
-                m_stock->SetParam(name, value);
-            m_stock->Open();
+            OpenStockSearch(*m_stock, BuildStockQuery(conditions, edtOrder->currentIndex(), SysSet.ShopNo));
             m_stock->First();
             found = true;
         } catch (...) {

@@ -182,6 +182,31 @@ private slots:
         QVERIFY(!missing.Active());
     }
 
+    // The embedded engine reads values as Qt's driver gives them: integers as qint64, reals as double,
+    // text whole, NULL as a null text; a byte array stays bytes; one statement at a time.
+    void embeddedValueTypes()
+    {
+        if (OnSqlServer()) QSKIP("the embedded engine's own reading");
+        FreshDb db;
+        ResultRows rows;
+        db.Data()->rdConn.Run(
+            QStringLiteral("SELECT ? AS i, ? AS r, ? AS t, ? AS n, ? AS b, ? AS f"),
+            {qint64(1) << 40, 2.5, QStringLiteral("汽配 Ä"), QVariant(), QByteArray("\0\xff", 2), true},
+            &rows);
+        QCOMPARE(rows.fields, (QStringList{"i", "r", "t", "n", "b", "f"}));
+        const std::vector<QVariant> &row = rows.rows.at(0);
+        QCOMPARE(row[0].typeId(), int(QMetaType::LongLong));
+        QCOMPARE(row[0].toLongLong(), qint64(1) << 40);
+        QCOMPARE(row[1].typeId(), int(QMetaType::Double));
+        QCOMPARE(row[1].toDouble(), 2.5);
+        QCOMPARE(row[2].toString(), QStringLiteral("汽配 Ä"));
+        QVERIFY(row[3].isNull());
+        QCOMPARE(row[3].typeId(), int(QMetaType::QString));
+        QCOMPARE(row[4].toByteArray(), QByteArray("\0\xff", 2));
+        QCOMPARE(row[5].toLongLong(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.Data()->rdConn.Run(QStringLiteral("SELECT 1; SELECT 2"), {}));
+    }
+
     void booleanParameters()
     {
         FreshDb db;

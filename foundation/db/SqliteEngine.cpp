@@ -2,15 +2,16 @@
 
 #include "foundation/db/DbError.h"
 #include "foundation/db/SqliteCollation.h"
+#include "foundation/db/SqliteStatement.h"
 #include "server/embedded/EmbeddedServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
 
 namespace {
@@ -131,7 +132,8 @@ QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &
 SqliteEngine::SqliteEngine(const QString &path)
     : m_name(QStringLiteral("qen-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    OpenEmbeddedDatabase(m_name, path, true);
+    QSqlDatabase db = OpenEmbeddedDatabase(m_name, path, true);
+    m_handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
 }
 
 SqliteEngine::~SqliteEngine()
@@ -154,30 +156,7 @@ void SqliteEngine::SetStatementTimeout(int seconds)
 
 int SqliteEngine::Run(const QString &text, const QVariantList &values, ResultRows *rows)
 {
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) Fail(q.lastError(), m_timeoutSeconds);
-    for (int i = 0; i < values.size(); ++i) {
-        // Flags are 0/1 here; SQL Server takes them as bit.
-        const QVariant &v = values[i];
-        q.bindValue(i, v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
-    }
-    if (!q.exec()) Fail(q.lastError(), m_timeoutSeconds);
-    const int affected = q.numRowsAffected();
-    if (!rows) return affected;
-    const QSqlRecord record = q.record();
-    ResultRows out;
-    for (int i = 0; i < record.count(); ++i)
-        out.fields << record.fieldName(i);
-    while (q.next()) {
-        std::vector<QVariant> row(out.fields.size());
-        for (int i = 0; i < out.fields.size(); ++i)
-            row[i] = q.value(i);
-        out.rows.push_back(std::move(row));
-    }
-    if (q.lastError().isValid()) Fail(q.lastError(), m_timeoutSeconds);
-    *rows = std::move(out);
-    return affected;
+    return SqliteStatement::Run(m_handle, text, values, rows, m_timeoutSeconds);
 }
 
 void SqliteEngine::Call(const QString &procedure, QList<ProcParam> &params)

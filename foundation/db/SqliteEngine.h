@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct sqlite3;
+
 // The embedded alliance database: a SQLite file through Qt SQL, its two procedures run in-process.
 class SqliteEngine : public DbEngine {
 public:
@@ -26,6 +28,7 @@ public:
 
 private:
     QString m_name;
+    sqlite3 *m_handle = nullptr; // the connection Qt's driver opened, for statements run directly
     int m_timeoutSeconds = -1;
 };
 

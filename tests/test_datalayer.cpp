@@ -2,6 +2,7 @@
 // procedures, script batches, and every statement the client sends.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
+#include "foundation/db/GridModel.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/SqliteCollation.h"
@@ -205,6 +206,23 @@ private slots:
         QCOMPARE(row[4].toByteArray(), QByteArray("\0\xff", 2));
         QCOMPARE(row[5].toLongLong(), 1);
         QVERIFY_THROWS_EXCEPTION(DbError, db.Data()->rdConn.Run(QStringLiteral("SELECT 1; SELECT 2"), {}));
+    }
+
+    // Numbers in the general format of up to 15 significant digits; whole numbers take a shorter way
+    // that must print the same.
+    void generalNumberFormat_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {0.0, -0.0, 3.0, -7.0, 0.1, 1234567.5, 12.25, 1e14, 999999999999999.0, 1e15, -1e15,
+                         1e16, 123456789012345678.0, 9007199254740993.0, 1e-7, -2.5e-3})
+            QTest::addRow("%.17g", v) << v;
+    }
+
+    void generalNumberFormat()
+    {
+        QFETCH(double, value);
+        QCOMPARE(GridModel::GeneralFormat(value), QString::number(value, 'g', 15));
+        QCOMPARE(GridModel::GeneralFormat(float(value)), QString::number(double(float(value)), 'g', 15));
     }
 
     void booleanParameters()

@@ -105,6 +105,11 @@ bool UsesIndex(const StockStatement &s)
     return term.toUcs4().size() >= 3 && !term.contains(QLatin1Char('%')) && !term.contains(QLatin1Char('_'));
 }
 
+qint64 CandidateCountCap(qint64 rows)
+{
+    return std::max(CandidateCountFloor, rows / CandidateCountDivisor);
+}
+
 bool CanWalk(const StockStatement &s)
 {
     return !WalkColumn(s.sortIndex).isEmpty();
@@ -112,9 +117,16 @@ bool CanWalk(const StockStatement &s)
 
 QString MatchExpression(const QString &term)
 {
+    // Trigrams that cover the term without overlapping, and the last one: every row that holds the term
+    // holds them, and the index reads far fewer row lists than for every trigram (a third of the time
+    // for a part number); the few rows more it names, the search's own tests refuse.
     const QList<uint> chars = term.toUcs4();
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i + 3 <= chars.size(); i += 3)
+        starts << i;
+    if (chars.size() >= 3 && starts.last() != chars.size() - 3) starts << chars.size() - 3;
     QStringList trigrams;
-    for (qsizetype i = 0; i + 3 <= chars.size(); ++i) {
+    for (qsizetype i : starts) {
         QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), 3);
         trigram.replace(QLatin1Char('"'), QLatin1String("\"\""));
         trigram = QLatin1Char('"') + trigram + QLatin1Char('"');
@@ -128,13 +140,15 @@ Form FactsForm(const StockStatement &s)
     const QString match = MatchExpression(s.trimmed.goodsNo);
     const Form conditions = Conditions(s);
     Form f;
-    f.text = QStringLiteral("SELECT (SELECT IFNULL(MAX(Id),0) FROM Sys_Stock),"
-                            "(SELECT COUNT(*) FROM (%1 LIMIT %2)),"
-                            "(SELECT COUNT(*) FROM Sys_Stock NOT INDEXED WHERE Id IN (%1 LIMIT %3) AND %4)")
+    f.text = QStringLiteral(
+                 "SELECT (SELECT IFNULL(MAX(Id),0) FROM Sys_Stock),"
+                 "(SELECT COUNT(*) FROM (%1 LIMIT (SELECT MAX(%2,IFNULL(MAX(Id),0)/%5) FROM Sys_Stock))),"
+                 "(SELECT COUNT(*) FROM Sys_Stock NOT INDEXED WHERE Id IN (%1 LIMIT %3) AND %4)")
                  .arg(Candidates)
-                 .arg(CandidateCountCap)
+                 .arg(CandidateCountFloor)
                  .arg(SampleSize)
-                 .arg(conditions.text);
+                 .arg(conditions.text)
+                 .arg(CandidateCountDivisor);
     f.values << match << match << conditions.values;
     return f;
 }
@@ -162,6 +176,7 @@ Plan Choose(const StockStatement &s, const Facts &facts)
         bestCost = rows * ScannedRow;
     }
     if (!CanWalk(s) || facts.candidates == 0) return best;
+    const bool countCapped = facts.candidates >= CandidateCountCap(facts.rows);
 
     // Entries a walk passes before it has 200 rows, if the rows that pass are spread evenly over the
     // sort order. A sample where none passed counts as half a row: pessimistic, and still finite.
@@ -170,10 +185,9 @@ Plan Choose(const StockStatement &s, const Facts &facts)
     const qint64 budget = std::min(facts.rows, qint64(std::ceil(entries * BudgetFactor)) + BudgetSlack);
     const double direct = entries * ReadEntry;
     // Listing the candidates costs in proportion to all of them: unknown beyond the count's cap.
-    const double probe = facts.candidates >= CandidateCountCap
-                             ? std::numeric_limits<double>::infinity()
-                             : candidates * ListedCandidate + entries * ProbedEntry +
-                                   entries * (candidates / rows) * ReadEntry;
+    const double probe = countCapped ? std::numeric_limits<double>::infinity()
+                                     : candidates * ListedCandidate + entries * ProbedEntry +
+                                           entries * (candidates / rows) * ReadEntry;
     if (direct < bestCost && direct <= probe) return {Route::DirectWalk, budget};
     if (probe < bestCost) return {Route::ProbeWalk, budget};
     return best;

@@ -39,12 +39,16 @@ struct Form {
 // What the choice of route needs to know of the database.
 struct Facts {
     qint64 rows = 0;       // the highest row id: at least the number of stock rows
-    qint64 candidates = 0; // rows the trigram index names, counted up to CandidateCountCap
+    qint64 candidates = 0; // rows the trigram index names, counted up to CandidateCountCap(rows)
     int sampled = 0;       // candidates in the sample (the first ones by row id)
     int passed = 0;        // those of them that pass every condition of the search
 };
 
-inline constexpr qint64 CandidateCountCap = 200000;
+// The candidates are counted up to the larger of a floor and a share of the table: beyond that, listing
+// them costs more than any walk, and counting them further would cost time of its own.
+inline constexpr qint64 CandidateCountFloor = 200000;
+inline constexpr qint64 CandidateCountDivisor = 8;
+qint64 CandidateCountCap(qint64 rows);
 inline constexpr int SampleSize = 256;
 
 struct Plan {

@@ -208,12 +208,15 @@ private slots:
         QTest::newRow("two after trimming") << " ab\t"
                                             << "";
         QTest::newRow("Chinese") << QStringLiteral("刹车片") << QStringLiteral("\"刹车片\"");
-        QTest::newRow("each trigram") << "YC-12"
-                                      << "\"YC-\" AND \"C-1\" AND \"-12\"";
+        // Trigrams that cover the term side by side, and the last one.
+        QTest::newRow("covering trigrams") << "YC-123456"
+                                           << "\"YC-\" AND \"123\" AND \"456\"";
+        QTest::newRow("the last overlapping") << "YC-12"
+                                              << "\"YC-\" AND \"-12\"";
         QTest::newRow("a trigram once") << "aaaa"
                                         << "\"aaa\"";
         QTest::newRow("inner blank") << "5W 30"
-                                     << "\"5W \" AND \"W 3\" AND \" 30\"";
+                                     << "\"5W \" AND \" 30\"";
         QTest::newRow("quote doubled") << "a\"bc"
                                        << "\"a\"\"b\" AND \"\"\"bc\"";
         QTest::newRow("percent") << "ab%cd"
@@ -287,7 +290,7 @@ private slots:
         QTest::addColumn<qint64>("candidates");
         QTest::addColumn<int>("passed"); // of the sample
         QTest::addColumn<Route>("route");
-        const qint64 cap = EmbeddedStockSearch::CandidateCountCap, million = 1000000;
+        const qint64 million = 1000000, cap = EmbeddedStockSearch::CandidateCountCap(million);
         QTest::newRow("rare") << "2H0 475" << 0 << million << qint64(1) << 1 << Route::Candidates;
         QTest::newRow("none") << "ZZZ" << 0 << million << qint64(0) << 0 << Route::Candidates;
         QTest::newRow("common") << "abc" << 0 << million << qint64(50000) << 220 << Route::ProbeWalk;

@@ -207,9 +207,14 @@ Form Build(const StockStatement &s, const Plan &plan)
                  limit;
         break;
     case Route::Candidates:
-        f.text = QStringLiteral("SELECT %1 FROM Sys_Stock NOT INDEXED WHERE Id IN (%2) AND %3 ORDER BY %4")
-                     .arg(Columns, Candidates, conditions.text, OrderBy(s.sortIndex)) +
-                 limit;
+        // Joined rather than tested with IN, which would first copy every candidate into a list. With no
+        // sort order the index gives the candidates in row id order, so the first 200 end the search.
+        f.text =
+            QStringLiteral("SELECT %1 FROM (SELECT rowid AS TextId FROM Sys_StockText WHERE Sys_StockText "
+                           "MATCH ?) CROSS JOIN Sys_Stock NOT INDEXED ON Id=TextId WHERE %2 ORDER BY %3")
+                .arg(Columns, conditions.text,
+                     s.sortIndex < 0 ? QStringLiteral("TextId") : OrderBy(s.sortIndex)) +
+            limit;
         f.values << MatchExpression(s.trimmed.goodsNo);
         break;
     case Route::ProbeWalk:

@@ -266,13 +266,15 @@ private slots:
                 for (const QString &key :
                      StockOrderBy(order).mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
                     keys << key + QStringLiteral(" COLLATE QEN_ZH");
-                keys << QStringLiteral("Id");
+                // The candidates alone, in row id order, are ordered by the index's own row id.
+                keys << (order < 0 && route == Route::Candidates ? QStringLiteral("TextId")
+                                                                 : QStringLiteral("Id"));
                 QVERIFY2(f.text.contains(QStringLiteral("ORDER BY ") + keys.join(QLatin1Char(','))),
                          qPrintable(where));
                 QCOMPARE(f.text.contains(QLatin1String("MATCH ?")),
                          route == Route::Candidates || route == Route::ProbeWalk);
                 if (route == Route::Scan || route == Route::Candidates)
-                    QVERIFY2(f.text.contains(QLatin1String("FROM Sys_Stock NOT INDEXED")), qPrintable(where));
+                    QVERIFY2(f.text.contains(QLatin1String("Sys_Stock NOT INDEXED")), qPrintable(where));
                 else
                     QCOMPARE(f.values.first(), QVariant(qint64(5000)));
             }

@@ -5,6 +5,7 @@
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
 #include "shell/Pictures.h"
+#include "shell/StretchedPicture.h"
 #include "shell/untUpdater.h"
 
 #include <QAction>
@@ -127,10 +128,9 @@ void TfrmMain::BuildDesktop()
     plTop = new QWidget(plDesktop);
     plTop->setObjectName(QStringLiteral("plTop"));
     plTop->setFixedHeight(75);
-    imgTool = new QLabel(plTop);
+    imgTool = new StretchedPicture(plTop);
     imgTool->setObjectName(QStringLiteral("imgTool"));
-    imgTool->setScaledContents(true);
-    imgTool->setPixmap(BannerPicture());
+    imgTool->SetFile(BannerPicturePath());
     auto *topLayout = new QGridLayout(plTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(imgTool, 0, 0);
@@ -187,9 +187,8 @@ void TfrmMain::BuildDesktop()
     plBack->setPalette(back);
     auto *backLayout = new QGridLayout(plBack);
     backLayout->setContentsMargins(0, 0, 0, 0);
-    imgDesktop = new QLabel(plBack);
+    imgDesktop = new StretchedPicture(plBack);
     imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
-    imgDesktop->setScaledContents(true);
     imgDesktop->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     backLayout->addWidget(imgDesktop, 0, 0);
     Splitter->addWidget(plBack);
@@ -235,12 +234,9 @@ void TfrmMain::FormCreate()
     });
     lbCorp->setText(SysSet.AllName);
 
-    imgDesktop->setPixmap(DefaultDesktopPicture());
     const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/DeskTop.Jpg");
-    if (QFile::exists(own)) {
-        const QPixmap picture(own);
-        if (!picture.isNull()) imgDesktop->setPixmap(picture); // an unreadable file keeps the default
-    }
+    // An unreadable file keeps the built-in picture.
+    if (!QFile::exists(own) || !imgDesktop->SetFile(own)) imgDesktop->SetFile(DesktopPicturePath());
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

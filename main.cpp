@@ -1,16 +1,24 @@
 // qen: start-up and shut-down of the alliance client.
+#include "foundation/ui/untDialog.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "shell/untMain.h"
 #include "signin/untLogin.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv); // the program reads no command line of its own
     QApplication::setOrganizationName(QStringLiteral("qen"));
     InitPublic(); // settings path, settings file object, LoadSettings
+    // Text in the default font (message boxes, tool tips) in the windows' own family as well: the
+    // platform's default would draw it with a Latin face and fall back to Japanese glyph shapes, two
+    // more faces to load for a few words.
+    QFont font = QApplication::font();
+    font.setFamilies(DialogFont().families());
+    QApplication::setFont(font);
 
     new TfrmData(&app); // the data module, owned by the application (frmData)
     SysSet.LoginOk = false;

@@ -196,8 +196,12 @@ void TfrmMain::BuildDesktop()
     Splitter->setSizes({200, 800});
     desk->addWidget(Splitter, 1);
 
-    // Holds the focus while the desktop is shown, so that no visible control has it.
-    txtCloseImg = new QLineEdit(plDesktop);
+    // Holds the focus while the desktop is shown, so that no visible control has it. Never seen, it
+    // takes the windows' own font before it joins the desktop: an edit lays out its text as it is
+    // made, and in the base font it would load the serif face for itself alone (a megabyte or so).
+    txtCloseImg = new QLineEdit;
+    txtCloseImg->setFont(DialogFont(12));
+    txtCloseImg->setParent(plDesktop);
     txtCloseImg->setObjectName(QStringLiteral("txtCloseImg"));
     txtCloseImg->setGeometry(-50, 0, 20, 20);
     txtCloseImg->setFocusPolicy(Qt::ClickFocus);

@@ -134,6 +134,9 @@ SqliteEngine::SqliteEngine(const QString &path)
 {
     QSqlDatabase db = OpenEmbeddedDatabase(m_name, path, true);
     m_handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    // The client reads a few hundred rows a search: its page cache need hold little more than the upper
+    // levels of the trees it walks (SQLite's default of 2 MB is a sixth of the client's heap).
+    Exec(db, QStringLiteral("PRAGMA cache_size=-512"));
 }
 
 SqliteEngine::~SqliteEngine()

@@ -57,11 +57,16 @@ private slots:
     void chineseOrderInTheEmbeddedEngine()
     {
         QRandomGenerator rng(4711);
-        const QString alphabet = QStringLiteral(" -_./#()+,:;[]^`{}~'\"!0123456789AaBbCcXxZz\t");
+        // Every ASCII character but NUL, alone and in random text: the engine's own order of ASCII text.
+        QString alphabet;
+        for (int c = 1; c < 128; ++c)
+            alphabet += QChar(c);
         QStringList texts{QStringLiteral("QZQ-19"), QStringLiteral("qzq19"),      QStringLiteral("QZQ 19"),
                           QStringLiteral("刹车片"), QStringLiteral("滤清器"),     QStringLiteral("阿"),
                           QStringLiteral("爱"),     QStringLiteral("机油滤清器"), QStringLiteral("a刹"),
                           QStringLiteral("")};
+        for (QChar c : alphabet)
+            texts << QString(c) << QStringLiteral("a%1b").arg(c);
         for (int i = 0; i < 400; ++i) {
             QString text;
             for (int n = rng.bounded(6); n > 0; --n)
@@ -72,8 +77,10 @@ private slots:
         Connection c;
         c.SetEmbeddedPath(dir.filePath(QStringLiteral("order.db")));
         c.Run(QStringLiteral("CREATE TABLE t (s TEXT)"), {});
+        DbTransaction transaction(c);
         for (const QString &text : texts)
             c.Run(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
+        transaction.Commit();
         ResultRows rows;
         c.Run(Statement::AdaptForEmbedded(QStringLiteral("SELECT s FROM t ORDER BY s")), {}, &rows);
         QCOMPARE(int(rows.rows.size()), int(texts.size()));

@@ -182,14 +182,20 @@ Plan Choose(const StockStatement &s, const Facts &facts)
     // sort order. A sample where none passed counts as half a row: pessimistic, and still finite.
     const double pass = facts.sampled > 0 ? std::max(double(facts.passed), 0.5) / facts.sampled : 1.0;
     const double entries = std::min(rows, StockRowLimit * rows / (candidates * pass));
-    const qint64 budget = std::min(facts.rows, qint64(std::ceil(entries * BudgetFactor)) + BudgetSlack);
+    const auto budget = [&](double entriesWorthTheCost) {
+        const double planned = std::max(entries * BudgetFactor + BudgetSlack, entriesWorthTheCost);
+        return std::min(facts.rows, qint64(std::ceil(planned)));
+    };
     const double direct = entries * ReadEntry;
     // Listing the candidates costs in proportion to all of them: unknown beyond the count's cap.
-    const double probe = countCapped ? std::numeric_limits<double>::infinity()
-                                     : candidates * ListedCandidate + entries * ProbedEntry +
-                                           entries * (candidates / rows) * ReadEntry;
-    if (direct < bestCost && direct <= probe) return {Route::DirectWalk, budget};
-    if (probe < bestCost) return {Route::ProbeWalk, budget};
+    const double list = candidates * ListedCandidate;
+    const double probeEntry = ProbedEntry + (candidates / rows) * ReadEntry;
+    const double probe = countCapped ? std::numeric_limits<double>::infinity() : list + entries * probeEntry;
+    if (direct < bestCost && direct <= probe) return {Route::DirectWalk, budget(0)};
+    // The rows of a term may come late in the sort order (the goods numbers of one brand, say). A probe
+    // walk passes entries cheaply, so it may go on for as long as it costs less than the candidate
+    // route: should it then give up, the search has cost at most twice that route.
+    if (probe < bestCost) return {Route::ProbeWalk, budget((bestCost - list) / probeEntry)};
     return best;
 }
 

@@ -26,7 +26,8 @@ constexpr qint64 BudgetSlack = 1000;
 
 const QString Columns =
     QStringLiteral("ShopNo,ShopName,GoodsNo,OemNo,GoodsName,Model,Base,Factory,Unit,Qty,PriceSale,PriceQen");
-const QString Candidates = QStringLiteral("SELECT rowid FROM Sys_StockText WHERE Sys_StockText MATCH ?");
+const QString TextTable = QLatin1String(EmbeddedServer::StockTextTable);
+const QString Candidates = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(TextTable);
 
 QString Param(const StockStatement &s, const char *name)
 {
@@ -215,12 +216,11 @@ Form Build(const StockStatement &s, const Plan &plan)
     case Route::Candidates:
         // Joined rather than tested with IN, which would first copy every candidate into a list. With no
         // sort order the index gives the candidates in row id order, so the first 200 end the search.
-        f.text =
-            QStringLiteral("SELECT %1 FROM (SELECT rowid AS TextId FROM Sys_StockText WHERE Sys_StockText "
-                           "MATCH ?) CROSS JOIN Sys_Stock NOT INDEXED ON Id=TextId WHERE %2 ORDER BY %3")
-                .arg(Columns, conditions.text,
-                     s.sortIndex < 0 ? QStringLiteral("TextId") : OrderBy(s.sortIndex)) +
-            limit;
+        f.text = QStringLiteral("SELECT %1 FROM (SELECT rowid AS TextId FROM %2 WHERE %2 MATCH ?) CROSS JOIN "
+                                "Sys_Stock NOT INDEXED ON Id=TextId WHERE %3 ORDER BY %4")
+                     .arg(Columns, TextTable, conditions.text,
+                          s.sortIndex < 0 ? QStringLiteral("TextId") : OrderBy(s.sortIndex)) +
+                 limit;
         f.values << MatchExpression(s.trimmed.goodsNo);
         break;
     case Route::ProbeWalk:

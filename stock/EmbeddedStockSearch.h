@@ -19,9 +19,10 @@
 // - Walks, for the sort orders of one key: that key's index is walked from the start, and the first 200
 //   rows that pass are the answer, so a term that matches many rows costs little. A probe walk lists the
 //   candidates first and reads only the rows among them; a direct walk reads every row it passes, which
-//   spares listing the candidates of a very common term. A walk may visit only as many index entries as
-//   its estimate allows (the rows of a term may all sort late); when it runs out before it has found 200
-//   rows, the candidate route answers.
+//   spares listing the candidates of a very common term. A walk may visit only so many index entries
+//   (the rows of a term may all sort late: the goods numbers of one brand): a direct walk a few times
+//   what it should need, a probe walk as many as cost less than the candidate route. When it runs out
+//   before it has found 200 rows, the candidate route answers.
 //
 // The route is chosen per search from the number of candidates, the size of the table and the share of
 // a sample of candidates that passes the other conditions. Every route sorts by the sort order's keys

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -134,9 +135,11 @@ SqliteEngine::SqliteEngine(const QString &path)
 {
     QSqlDatabase db = OpenEmbeddedDatabase(m_name, path, true);
     m_handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
-    // The client reads a few hundred rows a search: its page cache need hold little more than the upper
-    // levels of the trees it walks (SQLite's default of 2 MB is a sixth of the client's heap).
-    Exec(db, QStringLiteral("PRAGMA cache_size=-512"));
+    // The page cache need hold little more than the upper levels of the trees a search walks, which grow
+    // with the file: SQLite's default of 2 MB for a large one, a quarter of it for the demo's (there it
+    // would be a sixth of the client's heap).
+    const qint64 cacheKiB = std::clamp(QFileInfo(path).size() / 1024 / 64, qint64(512), qint64(2048));
+    Exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
 }
 
 SqliteEngine::~SqliteEngine()

@@ -7,6 +7,7 @@
 #include "signin/untLogin.h"
 
 #include <QApplication>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {

@@ -13,6 +13,7 @@
 #include "merchants/untShop.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "stock/StockQuery.h"
+#include "stock/StockSearch.h"
 #include "stock/untStock.h"
 
 #include <QDateTime>
@@ -154,7 +155,8 @@ QStringList FieldTexts(const Query &q, int row, const QStringList &fields)
     return texts;
 }
 
-// The rows of a stock search as text, and the sort key of each row.
+// The rows of a stock search as text, and the sort key of each row: as the search dialog runs it, the
+// embedded engine by the route it chooses.
 struct SearchResult {
     QList<QStringList> rows;
 };
@@ -163,7 +165,7 @@ SearchResult RunSearch(Connection &connection, const StockConditions &conditions
 {
     const StockStatement statement = BuildStockQuery(conditions, order, QStringLiteral("A001"));
     Query q(&connection);
-    OpenQuery(q, statement.lines, statement.params);
+    OpenStockSearch(q, statement);
     SearchResult result;
     for (int row = 0; row < q.RecordCount(); ++row) {
         QStringList cells;
@@ -596,7 +598,7 @@ private slots:
         conditions.goodsNo = stock[QStringLiteral("GoodsName")].mid(20, 10);
         conditions.model = stock[QStringLiteral("Model")].right(8);
         const StockStatement search = BuildStockQuery(conditions, 1, QStringLiteral("A001"));
-        OpenQuery(q, search.lines, search.params);
+        OpenStockSearch(q, search);
         QCOMPARE(q.RecordCount(), 1);
         QCOMPARE(FieldTexts(q, 0, {"ShopNo", "ShopName"}),
                  (QStringList{shopNo, shop[QStringLiteral("ShopName")]}));
@@ -648,7 +650,7 @@ private slots:
 
         TfrmStock browser;
         browser.resize(1100, 400);
-        OpenQuery(browser.rdStock, search.lines, search.params);
+        OpenStockSearch(browser.rdStock, search);
         model = browser.grdStock->Model();
         QCOMPARE(model->CellText(0, model->ColumnOfField(QStringLiteral("GoodsName"))),
                  stock[QStringLiteral("GoodsName")]);

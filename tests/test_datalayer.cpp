@@ -2,6 +2,7 @@
 // procedures, script batches, and every statement the client sends.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
+#include "foundation/db/GridModel.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/SqliteCollation.h"
@@ -56,11 +57,16 @@ private slots:
     void chineseOrderInTheEmbeddedEngine()
     {
         QRandomGenerator rng(4711);
-        const QString alphabet = QStringLiteral(" -_./#()+,:;[]^`{}~'\"!0123456789AaBbCcXxZz\t");
+        // Every ASCII character but NUL, alone and in random text: the engine's own order of ASCII text.
+        QString alphabet;
+        for (int c = 1; c < 128; ++c)
+            alphabet += QChar(c);
         QStringList texts{QStringLiteral("QZQ-19"), QStringLiteral("qzq19"),      QStringLiteral("QZQ 19"),
                           QStringLiteral("刹车片"), QStringLiteral("滤清器"),     QStringLiteral("阿"),
                           QStringLiteral("爱"),     QStringLiteral("机油滤清器"), QStringLiteral("a刹"),
                           QStringLiteral("")};
+        for (QChar c : alphabet)
+            texts << QString(c) << QStringLiteral("a%1b").arg(c);
         for (int i = 0; i < 400; ++i) {
             QString text;
             for (int n = rng.bounded(6); n > 0; --n)
@@ -71,8 +77,10 @@ private slots:
         Connection c;
         c.SetEmbeddedPath(dir.filePath(QStringLiteral("order.db")));
         c.Run(QStringLiteral("CREATE TABLE t (s TEXT)"), {});
+        DbTransaction transaction(c);
         for (const QString &text : texts)
             c.Run(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
+        transaction.Commit();
         ResultRows rows;
         c.Run(Statement::AdaptForEmbedded(QStringLiteral("SELECT s FROM t ORDER BY s")), {}, &rows);
         QCOMPARE(int(rows.rows.size()), int(texts.size()));
@@ -180,6 +188,48 @@ private slots:
                      qPrintable(e.text()));
         }
         QVERIFY(!missing.Active());
+    }
+
+    // The embedded engine reads values as Qt's driver gives them: integers as qint64, reals as double,
+    // text whole, NULL as a null text; a byte array stays bytes; one statement at a time.
+    void embeddedValueTypes()
+    {
+        if (OnSqlServer()) QSKIP("the embedded engine's own reading");
+        FreshDb db;
+        ResultRows rows;
+        db.Data()->rdConn.Run(
+            QStringLiteral("SELECT ? AS i, ? AS r, ? AS t, ? AS n, ? AS b, ? AS f"),
+            {qint64(1) << 40, 2.5, QStringLiteral("汽配 Ä"), QVariant(), QByteArray("\0\xff", 2), true},
+            &rows);
+        QCOMPARE(rows.fields, (QStringList{"i", "r", "t", "n", "b", "f"}));
+        const std::vector<QVariant> &row = rows.rows.at(0);
+        QCOMPARE(row[0].typeId(), int(QMetaType::LongLong));
+        QCOMPARE(row[0].toLongLong(), qint64(1) << 40);
+        QCOMPARE(row[1].typeId(), int(QMetaType::Double));
+        QCOMPARE(row[1].toDouble(), 2.5);
+        QCOMPARE(row[2].toString(), QStringLiteral("汽配 Ä"));
+        QVERIFY(row[3].isNull());
+        QCOMPARE(row[3].typeId(), int(QMetaType::QString));
+        QCOMPARE(row[4].toByteArray(), QByteArray("\0\xff", 2));
+        QCOMPARE(row[5].toLongLong(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.Data()->rdConn.Run(QStringLiteral("SELECT 1; SELECT 2"), {}));
+    }
+
+    // Numbers in the general format of up to 15 significant digits; whole numbers take a shorter way
+    // that must print the same.
+    void generalNumberFormat_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {0.0, -0.0, 3.0, -7.0, 0.1, 1234567.5, 12.25, 1e14, 999999999999999.0, 1e15, -1e15,
+                         1e16, 123456789012345678.0, 9007199254740993.0, 1e-7, -2.5e-3})
+            QTest::addRow("%.17g", v) << v;
+    }
+
+    void generalNumberFormat()
+    {
+        QFETCH(double, value);
+        QCOMPARE(GridModel::GeneralFormat(value), QString::number(value, 'g', 15));
+        QCOMPARE(GridModel::GeneralFormat(float(value)), QString::number(double(float(value)), 'g', 15));
     }
 
     void booleanParameters()

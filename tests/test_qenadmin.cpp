@@ -1,5 +1,6 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
+#include "foundation/db/SqliteCollation.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 #include "tests/fixture/TestServer.h"
@@ -401,6 +402,7 @@ private slots:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
+        ChineseOrder::Install(db); // the order of the stock's sort indexes
         {
             QSqlQuery q(db);
             QVERIFY(

@@ -2,6 +2,8 @@
 
 #include "foundation/db/Query.h"
 
+#include <cmath>
+
 GridColumn MakeColumn(const QString &field, const QString &title, int width, Qt::Alignment alignment)
 {
     GridColumn column;
@@ -58,8 +60,14 @@ QString GridModel::GeneralFormat(const QVariant &value)
     if (value.isNull()) return {};
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        // Whole numbers below 10^15 (quantities, most prices) print as their integer; the general
+        // formatter takes several times as long, which a redraw of a full grid notices.
+        if (std::abs(d) < 1e15 && d == std::trunc(d) && !(d == 0 && std::signbit(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
     default:
         return value.toString();
     }

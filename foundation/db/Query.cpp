@@ -71,6 +71,20 @@ void Query::Open()
     Close();
     const Statement::Positional p = Statement::ToPositional(EngineText());
     Run(p.text, ParamValues(p.names), true);
+    Opened();
+}
+
+void Query::OpenRows(ResultRows rows)
+{
+    Close();
+    m_rowsAffected = -1;
+    m_fields = std::move(rows.fields);
+    m_rows = std::move(rows.rows);
+    Opened();
+}
+
+void Query::Opened()
+{
     m_current = m_rows.empty() ? -1 : 0;
     m_eof = m_rows.empty();
     m_state = State::Browse;

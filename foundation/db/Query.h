@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/db/Engine.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -32,7 +34,11 @@ public:
     QVariant Param(const QString &name) const;
     void ClearParams() { m_params.clear(); }
 
-    void Open();    // runs the statement and reads its rows; the first row is current
+    void Open(); // runs the statement and reads its rows; the first row is current
+    // Shows rows the caller read on the query's connection for the statement in SQL, as Open does: for
+    // a statement the embedded engine answers in a form of its own (the stock search's routes).
+    void OpenRows(ResultRows rows);
+    Connection *Conn() const { return m_connection; }
     void ExecSQL(); // runs a statement that returns no rows
     void Close();
     bool Active() const { return m_state != State::Inactive; }
@@ -92,6 +98,7 @@ private:
     using Row = std::vector<QVariant>;
     QVariantList ParamValues(const QStringList &names) const;
     void Run(const QString &text, const QVariantList &values, bool readRows);
+    void Opened(); // the rows are read: first row current, browsing
     void ExecWrite(const QString &text, const QVariantList &values, bool mustReachRow);
     static QVariant BindValue(const QVariant &v);
     int RequireField(const QString &name) const;

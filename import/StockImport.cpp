@@ -18,10 +18,11 @@ namespace {
 
 // ShopNo, ShopName and State, then the file's columns.
 constexpr int kValuesPerRow = 3 + StockColumns::Count;
-// SQL Server takes at most 2100 parameters in one statement; the embedded engine many more, and
-// larger statements save it work per row.
+// SQL Server takes at most 2100 parameters in one statement, and parses a long one faster than
+// many short ones. The embedded engine runs one prepared statement again and again, where ten rows
+// a statement do as well as any larger number.
 constexpr int kServerParameters = 2000;
-constexpr int kEmbeddedParameters = 16000;
+constexpr int kEmbeddedParameters = 160;
 constexpr qint64 kProgressRows = 4096;
 
 const QString Online = QStringLiteral("已上线");

@@ -140,6 +140,7 @@ SqliteEngine::SqliteEngine(const QString &path, EmbeddedCreation creation)
 
 SqliteEngine::~SqliteEngine()
 {
+    m_repeated.reset();
     CloseFile(m_name);
 }
 
@@ -156,30 +157,44 @@ void SqliteEngine::SetStatementTimeout(int seconds)
     m_timeoutSeconds = seconds;
 }
 
+// A statement that returns no rows and runs again with new values (the batches of a stock import)
+// is prepared once: preparing costs more than running it, and Qt's placeholder handling grows with
+// the square of the number of values.
 int SqliteEngine::Run(const QString &text, const QVariantList &values, ResultRows *rows)
 {
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) Fail(q.lastError(), m_timeoutSeconds);
+    std::unique_ptr<QSqlQuery> q;
+    if (!rows && m_repeated && text == m_repeatedText) {
+        q = std::move(m_repeated);
+    } else {
+        q = std::make_unique<QSqlQuery>(Database());
+        q->setForwardOnly(true);
+        if (!q->prepare(text)) Fail(q->lastError(), m_timeoutSeconds);
+    }
+    m_repeated.reset();
     for (int i = 0; i < values.size(); ++i) {
         // Flags are 0/1 here; SQL Server takes them as bit.
         const QVariant &v = values[i];
-        q.bindValue(i, v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
+        q->bindValue(i, v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
     }
-    if (!q.exec()) Fail(q.lastError(), m_timeoutSeconds);
-    const int affected = q.numRowsAffected();
-    if (!rows) return affected;
-    const QSqlRecord record = q.record();
+    if (!q->exec()) Fail(q->lastError(), m_timeoutSeconds);
+    const int affected = q->numRowsAffected();
+    if (!rows) {
+        q->finish(); // keeps it prepared, holds no lock
+        m_repeated = std::move(q);
+        m_repeatedText = text;
+        return affected;
+    }
+    const QSqlRecord record = q->record();
     ResultRows out;
     for (int i = 0; i < record.count(); ++i)
         out.fields << record.fieldName(i);
-    while (q.next()) {
+    while (q->next()) {
         std::vector<QVariant> row(out.fields.size());
         for (int i = 0; i < out.fields.size(); ++i)
-            row[i] = q.value(i);
+            row[i] = q->value(i);
         out.rows.push_back(std::move(row));
     }
-    if (q.lastError().isValid()) Fail(q.lastError(), m_timeoutSeconds);
+    if (q->lastError().isValid()) Fail(q->lastError(), m_timeoutSeconds);
     *rows = std::move(out);
     return affected;
 }

@@ -2,7 +2,9 @@
 #include "foundation/db/Engine.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <memory>
 
 // Whether opening an embedded database may create it: with the demo alliance, with the platform
 // administrator alone, or not at all. A file that is there and holds something other than an
@@ -32,6 +34,9 @@ public:
 private:
     QString m_name;
     int m_timeoutSeconds = -1;
+    // The last statement run without reading rows, kept prepared for its next run.
+    std::unique_ptr<QSqlQuery> m_repeated;
+    QString m_repeatedText;
 };
 
 // Opens an embedded database file with the engine settings every connection uses. A missing or

@@ -133,8 +133,8 @@ double PeakMegabytes()
 // One import in this process; prints one line of the table.
 int RunOne(const QString &engine, const QString &file, qint64 rows, const QString &demo)
 {
+    std::unique_ptr<ServerDb> server; // dropped after the connection to it has gone
     Connection connection;
-    std::unique_ptr<ServerDb> server;
     QTemporaryDir dir;
     if (engine == QLatin1String("embedded")) {
         const QString path = dir.filePath(QStringLiteral("alliance.db"));

@@ -138,7 +138,8 @@ CsvSource::CsvSource(const QString &path, TextEncoding encoding) : m_file(path)
         m_detected = true;
         m_encoding = bom || FileIsUtf8(m_file) ? TextEncoding::Utf8 : TextEncoding::Gbk;
     }
-    if (!m_file.seek(bom && m_encoding == TextEncoding::Utf8 ? 3 : 0))
+    m_start = bom && m_encoding == TextEncoding::Utf8 ? 3 : 0;
+    if (!m_file.seek(m_start))
         throw ImportError(QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString()));
     m_separator = DetectSeparator(m_file.peek(1 << 16), m_encoding);
     m_parser = std::make_unique<CsvParser>(m_file, m_separator);
@@ -148,7 +149,7 @@ CsvSource::~CsvSource() = default;
 
 qint64 CsvSource::BytesDone() const
 {
-    return m_parser->BytesDone();
+    return m_start + m_parser->BytesDone();
 }
 
 QString CsvSource::EncodingName() const

@@ -35,6 +35,7 @@ private:
 
     QFile m_file;
     qint64 m_size = 0;
+    qint64 m_start = 0; // after the byte-order mark
     TextEncoding m_encoding = TextEncoding::Utf8;
     bool m_detected = false;
     char m_separator = ',';

@@ -296,7 +296,7 @@ bool XlsxSource::Next(SourceRow &row)
             if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && Feed()) continue;
             throw ImportError(QStringLiteral("%1: the sheet is broken near row %2: %3")
                                   .arg(m_path)
-                                  .arg(m_lastRow + 1)
+                                  .arg(m_inRow ? m_row.line : m_lastRow + 1)
                                   .arg(m_xml.errorString()));
         }
         if (token == QXmlStreamReader::EndDocument) return false;

@@ -22,7 +22,8 @@ enum Column { GoodsNo, OemNo, GoodsName, Model, Base, Factory, Unit, Qty, PriceS
 
 // The fixture's rows as a dealer's program might export them: separators, quotes and line breaks
 // inside fields, grouped numbers, blanks around values, every text column at its full width in GBK
-// bytes, more decimals than the database keeps.
+// bytes, more decimals than the database keeps. (No euro sign: GBK holds it, but the T-SQL engine of
+// the tests stores it as "?".)
 QList<QStringList> FixtureRows()
 {
     return {
@@ -33,8 +34,8 @@ QList<QStringList> FixtureRows()
         {"SP-3003", "90919-01253", "火花塞 \"铱金\"", "本田雅阁; 思域", "日本", "NGK", "支", "0", "", "", "",
          "", "9091901253"},
         {QString(50, QLatin1Char('W')), "", QString(50, QChar(0x6EE4)), QString(127, QChar(0x8F66)) + "X",
-         "欧洲", "€uro", "件件件件件件件件件件", "0.125", "9999.995", "1", QString(50, QLatin1Char('A')), "",
-         ""},
+         "欧洲", "博世(Bosch)", "件件件件件件件件件件", "0.125", "9999.995", "1",
+         QString(50, QLatin1Char('A')), "", ""},
         {"  WS-5005\t", " ", "\u3000雨刮片", "通用", "", "", "", " 3 ", "9,999,999,999,999,999.99", "+18", "",
          "", QString(255, QLatin1Char('9'))},
     };
@@ -51,8 +52,8 @@ QList<QStringList> Expected()
         {"SP-3003", "90919-01253", "火花塞 \"铱金\"", "本田雅阁; 思域", "日本", "NGK", "支", "0", "NULL",
          "NULL", "NULL", "NULL", "9091901253"},
         {QString(50, QLatin1Char('W')), "NULL", QString(50, QChar(0x6EE4)), QString(127, QChar(0x8F66)) + "X",
-         "欧洲", "€uro", "件件件件件件件件件件", "0.13", "10000", "1", QString(50, QLatin1Char('A')), "NULL",
-         "NULL"},
+         "欧洲", "博世(Bosch)", "件件件件件件件件件件", "0.13", "10000", "1", QString(50, QLatin1Char('A')),
+         "NULL", "NULL"},
         {"WS-5005", "NULL", "\u3000雨刮片", "通用", "NULL", "NULL", "NULL", "3", "1e+16", "18", "NULL",
          "NULL", QString(255, QLatin1Char('9'))},
     };

@@ -162,6 +162,18 @@ QList<QStringList> Generated(int count)
 }
 const QStringList GeneratedHeader{"商品编号", "商品名称", "库存数"};
 
+// Runs a statement that undoes a test's change to the schema when the scope ends, whatever happened.
+auto Undo(FreshDb &db, const QString &statement)
+{
+    return qScopeGuard([&db, statement] {
+        try {
+            db.Exec(statement);
+        } catch (const DbError &e) {
+            qWarning("could not undo a change: %s", qPrintable(e.text()));
+        }
+    });
+}
+
 QenAdmin::Result ImportThroughTool(FreshDb &db, const QStringList &args)
 {
     const QenAdmin::TargetArgs target = QenAdmin::DatabaseUnderTest(db);
@@ -469,7 +481,7 @@ private slots:
             db.Exec(QStringLiteral(
                 "CREATE TRIGGER qen_test_refuse BEFORE INSERT ON Sys_Stock WHEN NEW.GoodsNo = 'NEW-280' "
                 "BEGIN SELECT RAISE(ABORT, 'row refused by the database'); END"));
-        const auto drop = qScopeGuard([&] { db.Exec(QStringLiteral("DROP TRIGGER qen_test_refuse")); });
+        const auto drop = Undo(db, QStringLiteral("DROP TRIGGER qen_test_refuse"));
         QTemporaryDir dir;
         const QenAdmin::Result r = ImportThroughTool(
             db, {QStringLiteral("--shop"), QStringLiteral("A001"),
@@ -477,6 +489,66 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("row refused by the database")), qPrintable(r.err));
         QCOMPARE(Ids(db, QStringLiteral("A001")), before);
+    }
+
+    // An index kept by triggers on Sys_Stock (the embedded engine's full-text search index, a table
+    // of its own on a server) stays in step with the table: the import deletes and inserts through
+    // ordinary statements.
+    void indexKeptByTriggersStaysInStep()
+    {
+        FreshDb db;
+        QTemporaryDir dir;
+        const QString file = WriteFile(dir, "stock.csv", CsvText(Captions, FixtureRows()).toUtf8());
+        if (OnSqlServer()) {
+            db.Exec(QStringLiteral(
+                "CREATE TABLE dbo.Qen_Test_Index (Id INT PRIMARY KEY, GoodsName VARCHAR(100))"));
+            const auto drop = Undo(db, QStringLiteral("DROP TABLE dbo.Qen_Test_Index"));
+            db.Exec(QStringLiteral("INSERT INTO dbo.Qen_Test_Index SELECT Id, GoodsName FROM dbo.Sys_Stock"));
+            db.Exec(QStringLiteral("CREATE TRIGGER qen_test_index_i ON dbo.Sys_Stock AFTER INSERT AS "
+                                   "INSERT INTO dbo.Qen_Test_Index SELECT Id, GoodsName FROM inserted"));
+            const auto dropInsert = Undo(db, QStringLiteral("DROP TRIGGER qen_test_index_i"));
+            db.Exec(QStringLiteral("CREATE TRIGGER qen_test_index_d ON dbo.Sys_Stock AFTER DELETE AS "
+                                   "DELETE FROM dbo.Qen_Test_Index WHERE Id IN (SELECT Id FROM deleted)"));
+            const auto dropDelete = Undo(db, QStringLiteral("DROP TRIGGER qen_test_index_d"));
+            // As the operator's tool: on this engine a trigger writes with the rights of whoever inserts.
+            const QenAdmin::Result r =
+                ImportThroughTool(db, {QStringLiteral("--shop"), QStringLiteral("A001"), file});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QCOMPARE(db.Scalar(QStringLiteral(
+                                   "SELECT COUNT(*) FROM dbo.Sys_Stock s FULL JOIN dbo.Qen_Test_Index i "
+                                   "ON i.Id = s.Id WHERE s.Id IS NULL OR i.Id IS NULL OR "
+                                   "i.GoodsName <> s.GoodsName"))
+                         .toInt(),
+                     0);
+            QCOMPARE(
+                db.Column(QStringLiteral("SELECT s.ShopNo FROM dbo.Qen_Test_Index i JOIN dbo.Sys_Stock s ON "
+                                         "s.Id = i.Id WHERE i.GoodsName LIKE '%含密封圈%'")),
+                QVariantList{QStringLiteral("A001")});
+            return;
+        }
+        for (const char *statement : {
+                 "CREATE VIRTUAL TABLE qen_test_fts USING fts5(GoodsNo, GoodsName, content='Sys_Stock', "
+                 "content_rowid='Id', tokenize='trigram')",
+                 "INSERT INTO qen_test_fts(qen_test_fts) VALUES ('rebuild')",
+                 "CREATE TRIGGER qen_test_fts_i AFTER INSERT ON Sys_Stock BEGIN INSERT INTO "
+                 "qen_test_fts(rowid, "
+                 "GoodsNo, GoodsName) VALUES (new.Id, new.GoodsNo, new.GoodsName); END",
+                 "CREATE TRIGGER qen_test_fts_d AFTER DELETE ON Sys_Stock BEGIN INSERT INTO "
+                 "qen_test_fts(qen_test_fts, "
+                 "rowid, GoodsNo, GoodsName) VALUES ('delete', old.Id, old.GoodsNo, old.GoodsName); END",
+             })
+            db.Exec(QString::fromUtf8(statement));
+        const QString oldNumber =
+            db.Scalar(QStringLiteral("SELECT GoodsNo FROM Sys_Stock WHERE ShopNo='A001' ORDER BY Id LIMIT 1"))
+                .toString();
+        QCOMPARE(Import(QStringLiteral("A001"), file).imported, 5);
+        // The index against its table, row by row (SQLite's own check; it fails on any difference).
+        db.Exec(QStringLiteral("INSERT INTO qen_test_fts(qen_test_fts, rank) VALUES ('integrity-check', 1)"));
+        const QString match = QStringLiteral("SELECT s.ShopNo FROM qen_test_fts JOIN Sys_Stock s ON s.Id = "
+                                             "qen_test_fts.rowid WHERE qen_test_fts MATCH ?");
+        QCOMPARE(db.Column(match, {QStringLiteral("GoodsName : \"含密封圈\"")}),
+                 QVariantList{QStringLiteral("A001")});
+        QCOMPARE(db.Column(match, {QStringLiteral("GoodsNo : \"%1\"").arg(oldNumber)}), QVariantList());
     }
 
     // The rows take the merchant's short name and are visible only while it is online, as the merchant

@@ -270,6 +270,11 @@ Report Import(Connection &connection, const Options &options,
 
     // The merchant's row is locked for the whole import (a dummy update), so that its state cannot
     // change half-way and a second import of the same merchant waits for this one.
+    // An import writes far more than the embedded engine's page cache holds; with a rollback journal
+    // it would then lock every reader out of the file until it commits. With a write-ahead log the
+    // others go on reading the old stock meanwhile. The file keeps this mode from now on.
+    if (!options.dryRun && connection.IsEmbedded())
+        connection.Run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
     std::optional<DbTransaction> transaction;
     if (!options.dryRun) {
         transaction.emplace(connection);

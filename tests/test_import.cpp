@@ -432,6 +432,10 @@ private slots:
         // Three statements or more on either engine: ten rows a statement embedded, 125 on a server.
         const QString path = WriteFile(dir, "stock.csv", CsvText(GeneratedHeader, Generated(300)).toUtf8());
         Connection &connection = frmData->rdConn;
+        // As a large import does, the embedded engine writes past its page cache into the file at once;
+        // readers must not be locked out by that. (They would wait at most two seconds here.)
+        if (connection.IsEmbedded()) connection.Run(QStringLiteral("PRAGMA cache_size=5"), {});
+        db.Other().StatementTimeoutSeconds = 2;
         int inserts = 0;
         QVariantList seenMeanwhile;
         QVariant newSeenMeanwhile;

@@ -311,10 +311,10 @@ bool XlsxSource::Next(SourceRow &row)
                 m_inRow = true;
             } else if (Is(name, "c") && m_inRow) {
                 const QXmlStreamAttributes a = m_xml.attributes();
-                const int column = ColumnOf(Attribute(a, "r"));
+                const int column = ColumnOf(a.value(QLatin1String("r")));
                 m_column = column >= 0 ? column : int(m_row.cells.size());
-                m_cellType = Attribute(a, "t");
-                m_cellText.clear();
+                m_cellType = a.value(QLatin1String("t")).toString();
+                m_cellText.resize(0); // keeps its room for the next cell
             } else if (Is(name, "v")) {
                 m_inValue = true;
             } else if (Is(name, "is")) {

@@ -268,24 +268,24 @@ Report Import(Connection &connection, const Options &options,
     const Header header = ReadHeader(*source, options.file);
     report.ignoredColumns = header.ignored;
 
-    // The merchant's row is locked for the whole import (a dummy update), so that its state cannot
-    // change half-way and a second import of the same merchant waits for this one.
     // An import writes far more than the embedded engine's page cache holds; with a rollback journal
     // it would then lock every reader out of the file until it commits. With a write-ahead log the
     // others go on reading the old stock meanwhile. The file keeps this mode from now on.
     if (!options.dryRun && connection.IsEmbedded())
         connection.Run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+    // The merchant's row is locked for the whole import (a dummy update), so that its state cannot
+    // change half-way and a second import of the same merchant waits for this one.
+    const QString given = TrimText(options.shopNo);
     std::optional<DbTransaction> transaction;
     if (!options.dryRun) {
         transaction.emplace(connection);
-        if (connection.Run(QStringLiteral("UPDATE Sys_Shop SET State=State WHERE ShopNo=?"),
-                           {options.shopNo}) == 0)
-            throw ImportError(QStringLiteral("there is no merchant %1").arg(options.shopNo));
+        if (connection.Run(QStringLiteral("UPDATE Sys_Shop SET State=State WHERE ShopNo=?"), {given}) == 0)
+            throw ImportError(QStringLiteral("there is no merchant %1").arg(given));
     }
     ResultRows shop;
-    connection.Run(QStringLiteral("SELECT ShopNo, ShopName, State FROM Sys_Shop WHERE ShopNo=?"),
-                   {options.shopNo}, &shop);
-    if (shop.rows.empty()) throw ImportError(QStringLiteral("there is no merchant %1").arg(options.shopNo));
+    connection.Run(QStringLiteral("SELECT ShopNo, ShopName, State FROM Sys_Shop WHERE ShopNo=?"), {given},
+                   &shop);
+    if (shop.rows.empty()) throw ImportError(QStringLiteral("there is no merchant %1").arg(given));
     report.shopNo = TrimText(shop.rows[0][0].toString());
     const QVariant shopName =
         shop.rows[0][1].isNull() ? QVariant() : QVariant(TrimText(shop.rows[0][1].toString()));

@@ -3,6 +3,7 @@
 #include "foundation/db/SqliteCollation.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
+#include "tests/fixture/QenAdmin.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QDir>
@@ -20,27 +21,11 @@ namespace {
 
 QString Tool()
 {
-    return qEnvironmentVariable("QEN_TEST_BINARY_DIR") + QStringLiteral("/qenadmin");
+    return QenAdmin::Path();
 }
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
-
-// fullDisk: every write to a file fails, as on a full disk.
-Result Run(const QStringList &args, const QByteArray &input = {}, bool fullDisk = false)
-{
-    QProcess p;
-    if (fullDisk) p.setChildProcessModifier([] { LimitFileSize(0); });
-    p.start(Tool(), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Result = QenAdmin::Result;
+using QenAdmin::Run;
 
 QByteArray ReadAll(const QString &path)
 {
@@ -98,22 +83,8 @@ QString ReferenceForm(const QString &password)
     return QString::fromLatin1(form + "}");
 }
 
-// The arguments that name the database under test, and what standard input must begin with for it
-// (the login's password, for a server).
-struct TargetArgs {
-    QStringList args;
-    QByteArray input;
-};
-
-TargetArgs DatabaseUnderTest(FreshDb &db)
-{
-    if (!OnSqlServer()) return {{db.Data()->rdConn.EmbeddedPath()}, {}};
-    const TsqlServer server = *TsqlServer::FromEnvironment();
-    return {{QStringLiteral("--server"), QStringLiteral("%1,%2").arg(server.host).arg(server.port),
-             QStringLiteral("--database"), TestServerDb::Instance().Db().Name(), QStringLiteral("--user"),
-             server.user},
-            server.password.toUtf8() + '\n'};
-}
+using QenAdmin::DatabaseUnderTest;
+using QenAdmin::TargetArgs;
 
 } // namespace
 

@@ -160,6 +160,7 @@ SqliteEngine::SqliteEngine(const QString &path, EmbeddedCreation creation)
 
 SqliteEngine::~SqliteEngine()
 {
+    m_kept = {}; // finalized before its connection closes
     CloseFile(m_name);
 }
 
@@ -176,9 +177,12 @@ void SqliteEngine::SetStatementTimeout(int seconds)
     m_timeoutSeconds = seconds;
 }
 
+// A statement that returns no rows and runs again with new values (the batches of a stock import)
+// is prepared once: preparing costs more than running it, and Qt's placeholder handling grows with
+// the square of the number of values.
 int SqliteEngine::Run(const QString &text, const QVariantList &values, ResultRows *rows)
 {
-    return SqliteStatement::Run(m_handle, text, values, rows, m_timeoutSeconds);
+    return SqliteStatement::Run(m_handle, text, values, rows, m_timeoutSeconds, &m_kept);
 }
 
 void SqliteEngine::Call(const QString &procedure, QList<ProcParam> &params)

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/db/Engine.h"
 
+#include "foundation/db/SqliteStatement.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -35,6 +37,7 @@ private:
     QString m_name;
     sqlite3 *m_handle = nullptr; // the connection Qt's driver opened, for statements run directly
     int m_timeoutSeconds = -1;
+    SqliteStatement::Kept m_kept; // the last statement run without reading rows
 };
 
 // Opens an embedded database file with the engine settings every connection uses. A missing or

@@ -84,17 +84,30 @@ bool OnlyBlanks(const char *text)
 
 } // namespace
 
-int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows *rows, int timeoutSeconds)
+void Finalize::operator()(sqlite3_stmt *stmt) const
 {
-    const QByteArray sql = text.toUtf8();
-    sqlite3_stmt *prepared = nullptr;
-    const char *tail = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
-        rc != SQLITE_OK)
-        Fail(db, rc, timeoutSeconds);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(prepared, &sqlite3_finalize);
-    if (!OnlyBlanks(tail)) throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
-    if (!stmt) { // nothing but blanks or a comment
+    sqlite3_finalize(stmt);
+}
+
+int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows *rows, int timeoutSeconds,
+        Kept *kept)
+{
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt;
+    if (kept && !rows && kept->stmt && kept->text == text) {
+        stmt = std::move(kept->stmt);
+        sqlite3_clear_bindings(stmt.get());
+    } else {
+        const QByteArray sql = text.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
+        stmt.reset(prepared);
+        if (rc != SQLITE_OK) Fail(db, rc, timeoutSeconds);
+        if (!OnlyBlanks(tail))
+            throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
+    }
+    if (kept) kept->stmt.reset(); // one kept at a time: the last one run
+    if (!stmt) {                  // nothing but blanks or a comment
         if (rows) *rows = {};
         return 0;
     }
@@ -115,8 +128,15 @@ int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows
         out.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) Fail(db, sqlite3_extended_errcode(db), timeoutSeconds);
-    if (rows) *rows = std::move(out);
-    return sqlite3_changes(db);
+    const int changed = sqlite3_changes(db);
+    if (rows) {
+        *rows = std::move(out);
+    } else if (kept) {
+        sqlite3_reset(stmt.get());
+        kept->text = text;
+        kept->stmt = std::move(stmt);
+    }
+    return changed;
 }
 
 } // namespace SqliteStatement

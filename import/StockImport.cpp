@@ -8,8 +8,10 @@
 #include "import/StockColumns.h"
 #include "import/StockFile.h"
 #include "import/StockNumber.h"
+#include "server/embedded/EmbeddedServer.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <optional>
 
 namespace StockImport {
@@ -255,6 +257,38 @@ private:
     QString m_fullText;
 };
 
+qint64 Count(Connection &connection, const QString &text, const QVariantList &values)
+{
+    ResultRows rows;
+    connection.Run(text, values, &rows);
+    return rows.rows.at(0).at(0).toLongLong();
+}
+
+// On the embedded engine the search index is told of the whole replacement at once rather than row by
+// row through its triggers. Its sort indexes are made anew when the rows replaced are a third of the
+// stock or more (the new rows estimated from the file's size, at a generous 200 bytes a row).
+EmbeddedServer::StockReplacement EmbeddedReplacement(Connection &connection, const QString &shopNo,
+                                                     const QString &file)
+{
+    if (Count(connection,
+              QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = "
+                             "'Sys_Stock_TextInsert'"),
+              {}) == 0)
+        return {};
+    const qint64 old =
+        Count(connection, QStringLiteral("SELECT COUNT(*) FROM Sys_Stock WHERE ShopNo=?"), {shopNo});
+    const qint64 all = Count(connection, QStringLiteral("SELECT COUNT(*) FROM Sys_Stock"), {});
+    const qint64 coming = QFileInfo(file).size() / 200;
+    return EmbeddedServer::ReplaceStockStatements((old + coming) * 3 >= all - old + coming);
+}
+
+void RunEach(Connection &connection, const QStringList &statements, const QString &shopNo)
+{
+    for (const QString &statement : statements)
+        connection.Run(statement,
+                       statement.contains(QLatin1Char('?')) ? QVariantList{shopNo} : QVariantList{});
+}
+
 } // namespace
 
 Report Import(Connection &connection, const Options &options,
@@ -293,12 +327,16 @@ Report Import(Connection &connection, const Options &options,
     report.visible = TrimText(shop.rows[0][2].toString()) == Online;
 
     std::optional<Inserter> inserter;
+    EmbeddedServer::StockReplacement replacement;
     if (options.dryRun) {
         ResultRows count;
         connection.Run(QStringLiteral("SELECT COUNT(*) FROM Sys_Stock WHERE ShopNo=?"), {report.shopNo},
                        &count);
         report.replaced = count.rows.at(0).at(0).toLongLong();
     } else {
+        if (connection.IsEmbedded())
+            replacement = EmbeddedReplacement(connection, report.shopNo, options.file);
+        RunEach(connection, replacement.before, report.shopNo);
         report.replaced =
             connection.Run(QStringLiteral("DELETE FROM Sys_Stock WHERE ShopNo=?"), {report.shopNo});
         inserter.emplace(connection, report.shopNo, shopName, report.visible);
@@ -338,6 +376,7 @@ Report Import(Connection &connection, const Options &options,
         report.outcome = Report::Outcome::Checked;
     else {
         inserter->Flush();
+        RunEach(connection, replacement.after, report.shopNo);
         transaction->Commit();
         report.outcome = Report::Outcome::Imported;
     }

@@ -555,6 +555,43 @@ private slots:
         QCOMPARE(db.Column(match, {QStringLiteral("GoodsNo : \"%1\"").arg(oldNumber)}), QVariantList());
     }
 
+    // The embedded engine's own search index after an import that replaces a small part of the stock
+    // (kept row by row) and one that replaces most of it (its sort indexes made anew): the text index
+    // holds exactly the table's rows, every sort index and trigger is back, and later rows are indexed.
+    void searchIndexAfterImport_data()
+    {
+        QTest::addColumn<bool>("mostOfTheStock");
+        QTest::newRow("a small part of the stock") << false;
+        QTest::newRow("most of the stock") << true;
+    }
+    void searchIndexAfterImport()
+    {
+        QFETCH(bool, mostOfTheStock);
+        if (OnSqlServer()) QSKIP("the search index is the embedded engine's own; the server case is above");
+        FreshDb db;
+        if (mostOfTheStock)
+            db.Exec(QStringLiteral("DELETE FROM Sys_Stock WHERE ShopNo NOT IN ('A001', 'A002')"));
+        QTemporaryDir dir;
+        const QString file = WriteFile(dir, "stock.csv", CsvText(Captions, FixtureRows()).toUtf8());
+        QCOMPARE(Import(QStringLiteral("A001"), file).imported, 5);
+
+        // SQLite's own check: every row's text in the index and nothing else (the old rows gone).
+        db.Exec(
+            QStringLiteral("INSERT INTO Sys_StockText (Sys_StockText, rank) VALUES ('integrity-check', 1)"));
+        QCOMPARE(
+            db.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type = 'trigger' AND name "
+                                     "LIKE 'Sys_Stock_Text%') OR (type = 'index' AND name LIKE "
+                                     "'IX_Sys_Stock_Sort_%')"))
+                .toInt(),
+            3 + 6);
+        const QString match = QStringLiteral("SELECT s.ShopNo FROM Sys_StockText JOIN Sys_Stock s ON s.Id = "
+                                             "Sys_StockText.rowid WHERE Sys_StockText MATCH ?");
+        QCOMPARE(db.Column(match, {QStringLiteral("密封圈")}), QVariantList{QStringLiteral("A001")});
+        db.Exec(QStringLiteral("INSERT INTO Sys_Stock (ShopNo, GoodsNo, GoodsName, State) "
+                               "VALUES ('A002', 'LATER-77', '后来的', 1)"));
+        QCOMPARE(db.Column(match, {QStringLiteral("后来的")}), QVariantList{QStringLiteral("A002")});
+    }
+
     // The rows take the merchant's short name and are visible only while it is online, as the merchant
     // editor keeps them; another merchant's stock search finds them then.
     void visibilityFollowsTheMerchantsState_data()

@@ -83,20 +83,25 @@ const char *const SchemaStatements[] = {
 // column sizes (nothing is ranked); triggers keep it current. For terms that match a large part of
 // the stock, the search walks an index in the order it sorts by instead: one per column that leads a
 // sort order, in the Chinese order the embedded engine sorts by.
+const char *const TextInsertTrigger =
+    R"(CREATE TRIGGER IF NOT EXISTS Sys_Stock_TextInsert AFTER INSERT ON Sys_Stock BEGIN
+  INSERT INTO Sys_StockText (rowid, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName)
+  VALUES (new.Id, new.GoodsNo, new.OemNo, new.GoodsNoA, new.OemNoA, new.MoreNo, new.GoodsName);
+END)";
+// An external-content index forgets a row only when it is told the row's old text exactly.
+const char *const TextDeleteTrigger =
+    R"(CREATE TRIGGER IF NOT EXISTS Sys_Stock_TextDelete AFTER DELETE ON Sys_Stock BEGIN
+  INSERT INTO Sys_StockText (Sys_StockText, rowid, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName)
+  VALUES ('delete', old.Id, old.GoodsNo, old.OemNo, old.GoodsNoA, old.OemNoA, old.MoreNo, old.GoodsName);
+END)";
+
 const char *const SearchIndexStatements[] = {
     R"(CREATE VIRTUAL TABLE IF NOT EXISTS Sys_StockText USING fts5(
   GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName,
   content='Sys_Stock', content_rowid='Id', tokenize='trigram', detail='none', columnsize=0
 ))",
-    R"(CREATE TRIGGER IF NOT EXISTS Sys_Stock_TextInsert AFTER INSERT ON Sys_Stock BEGIN
-  INSERT INTO Sys_StockText (rowid, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName)
-  VALUES (new.Id, new.GoodsNo, new.OemNo, new.GoodsNoA, new.OemNoA, new.MoreNo, new.GoodsName);
-END)",
-    // An external-content index forgets a row only when it is told the row's old text exactly.
-    R"(CREATE TRIGGER IF NOT EXISTS Sys_Stock_TextDelete AFTER DELETE ON Sys_Stock BEGIN
-  INSERT INTO Sys_StockText (Sys_StockText, rowid, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName)
-  VALUES ('delete', old.Id, old.GoodsNo, old.OemNo, old.GoodsNoA, old.OemNoA, old.MoreNo, old.GoodsName);
-END)",
+    TextInsertTrigger,
+    TextDeleteTrigger,
     R"(CREATE TRIGGER IF NOT EXISTS Sys_Stock_TextUpdate
 AFTER UPDATE OF Id, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName ON Sys_Stock BEGIN
   INSERT INTO Sys_StockText (Sys_StockText, rowid, GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName)
@@ -108,6 +113,15 @@ END)",
     "INSERT INTO Sys_StockText (Sys_StockText) VALUES ('rebuild')",
 };
 
+QStringList SortIndexStatements()
+{
+    QStringList statements;
+    for (const QString &column : StockSortColumns())
+        statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Sys_Stock (%2 COLLATE %3)")
+                          .arg(StockSortIndex(column), column, QLatin1String(ChineseOrder::Name));
+    return statements;
+}
+
 // The statements that take a database from version v to v + 1.
 QStringList Step(int v)
 {
@@ -115,9 +129,7 @@ QStringList Step(int v)
     if (v == 0) {
         for (const char *statement : SearchIndexStatements)
             statements << QString::fromUtf8(statement);
-        for (const QString &column : StockSortColumns())
-            statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON Sys_Stock (%2 COLLATE %3)")
-                              .arg(StockSortIndex(column), column, QLatin1String(ChineseOrder::Name));
+        statements << SortIndexStatements();
     }
     return statements;
 }
@@ -178,6 +190,27 @@ QStringList StockSortColumns()
 QString StockSortIndex(const QString &column)
 {
     return QStringLiteral("IX_Sys_Stock_Sort_") + column;
+}
+
+StockReplacement ReplaceStockStatements(bool remakeSortIndexes)
+{
+    const QString columns = QStringLiteral("GoodsNo, OemNo, GoodsNoA, OemNoA, MoreNo, GoodsName");
+    StockReplacement r;
+    r.before << QStringLiteral("INSERT INTO Sys_StockText (Sys_StockText, rowid, %1) SELECT 'delete', Id, %1 "
+                               "FROM Sys_Stock WHERE ShopNo = ?")
+                    .arg(columns)
+             << QStringLiteral("DROP TRIGGER IF EXISTS Sys_Stock_TextInsert")
+             << QStringLiteral("DROP TRIGGER IF EXISTS Sys_Stock_TextDelete");
+    r.after << QStringLiteral(
+                   "INSERT INTO Sys_StockText (rowid, %1) SELECT Id, %1 FROM Sys_Stock WHERE ShopNo = ?")
+                   .arg(columns)
+            << QString::fromUtf8(TextInsertTrigger) << QString::fromUtf8(TextDeleteTrigger);
+    if (remakeSortIndexes) {
+        for (const QString &column : StockSortColumns())
+            r.before << QStringLiteral("DROP INDEX IF EXISTS %1").arg(StockSortIndex(column));
+        r.after << SortIndexStatements();
+    }
+    return r;
 }
 
 int SchemaVersionOf(QSqlDatabase &db)

@@ -28,6 +28,17 @@ inline constexpr const char *StockTextTable = "Sys_StockText";
 QStringList StockSortColumns();
 QString StockSortIndex(const QString &column);
 
+// A merchant's whole stock replaced in one transaction (a stock import): before deletes the merchant's
+// rows from the text index and sets its row triggers aside, after indexes the new rows and puts the
+// triggers back; a statement with a '?' takes the merchant's number. With remakeSortIndexes the sort
+// indexes are dropped before and made again in one pass after, cheaper than keeping them row by row
+// when the rows replaced are a large part of the stock.
+struct StockReplacement {
+    QStringList before;
+    QStringList after;
+};
+StockReplacement ReplaceStockStatements(bool remakeSortIndexes);
+
 // The platform administrator merchant "0000" (Admin set, online) and its user "01"
 // holding all six codes, with the stored form of adminPassword.
 void CreateAdministrator(QSqlDatabase &db, const QString &adminPassword);

@@ -2,6 +2,8 @@
 
 #include "foundation/untPublic.h"
 
+#include "BuildConfig.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,6 +22,8 @@ void TfrmData::DataModuleCreate()
     rdConn.Database = SysSet.DbName;
     rdConn.Username = SysSet.DbUser;
     rdConn.Password = SysSet.DbPassword;
+    rdConn.Encrypt = QEN_DB_ENCRYPT != 0;
+    rdConn.FreeTdsSection = QString::fromUtf8(QEN_DB_FREETDS_SECTION);
 }
 
 namespace {

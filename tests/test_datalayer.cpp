@@ -7,15 +7,21 @@
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/Statement.h"
 #include "foundation/db/StoredProc.h"
+#include "foundation/db/TdsProbe.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <optional>
 
 class TestDataLayer : public QObject {
     Q_OBJECT
@@ -540,6 +546,101 @@ private slots:
                                 "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;"));
         // A password with ';' or braces can't break out of its value.
         QVERIFY(Connection::OdbcConnectionString("h", 1, "d", "u", "a;b}c").contains("PWD={a;b}}c};"));
+        // Encryption asked for; the server's host (and the certificate to trust) from freetds.conf.
+        QCOMPARE(Connection::OdbcConnectionString("10.0.0.5", 1433, "Darel", "Demo", "pw", true),
+                 QStringLiteral("DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=Darel;UID=Demo;PWD=pw;"
+                                "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"));
+        QCOMPARE(
+            Connection::OdbcConnectionString("10.0.0.5", 1533, "Darel", "Demo", "pw", true, "alliance"),
+            QStringLiteral("DRIVER={FreeTDS};SERVERNAME=alliance;PORT=1533;DATABASE=Darel;UID=Demo;PWD=pw;"
+                           "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"));
+    }
+
+    // Encrypted TDS against a server that offers it (QEN_TSQL_TLS_PORT on QEN_TSQL_HOST, its self-signed
+    // certificate in QEN_TSQL_TLS_CA) and against the shared test server, which does not: the client asks
+    // for encryption and gets it, or refuses to talk in clear and says why. The server reports each
+    // session's encryption itself.
+    void encryptedConnections()
+    {
+        if (!OnSqlServer()) QSKIP("runs with the SQL Server suite");
+        const QString tlsPort = qEnvironmentVariable("QEN_TSQL_TLS_PORT");
+        const QString certificate = qEnvironmentVariable("QEN_TSQL_TLS_CA");
+        if (tlsPort.isEmpty() || certificate.isEmpty())
+            QSKIP("no T-SQL server with encryption is named (QEN_TSQL_TLS_PORT, QEN_TSQL_TLS_CA)");
+        const std::optional<TsqlServer> plain = TsqlServer::FromEnvironment();
+        QVERIFY(plain);
+        TsqlServer tls = *plain;
+        tls.port = tlsPort.toInt();
+
+        auto encryption = [](const TsqlServer &server, bool encrypt, const QString &section = QString()) {
+            Connection c;
+            server.Configure(c, QStringLiteral("master"));
+            c.Encrypt = encrypt;
+            c.FreeTdsSection = section;
+            ResultRows rows;
+            c.Run(
+                QStringLiteral("SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id=@@SPID"),
+                {}, &rows);
+            return rows.rows.empty() ? QString() : rows.rows[0][0].toString().toUpper();
+        };
+        QCOMPARE(encryption(tls, true), QStringLiteral("TRUE"));
+        QCOMPARE(encryption(tls, false), QStringLiteral("FALSE"));
+
+        try {
+            encryption(*plain, true);
+            QFAIL("connected without encryption");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("不提供加密连接")) && e.text().contains(plain->host),
+                     qPrintable(e.text()));
+        }
+        QCOMPARE(ProbeTdsEncryption(tls.host, tls.port, 5), TdsEncryption::Offered);
+        QCOMPARE(ProbeTdsEncryption(plain->host, plain->port, 5), TdsEncryption::NotOffered);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QCOMPARE(ProbeTdsEncryption(QStringLiteral("127.0.0.1"), silent.serverPort(), 1),
+                 TdsEncryption::Unknown);
+
+        // The server's certificate checked through a freetds.conf section: trusted when it is the one the
+        // section names, refused otherwise. (The test certificate names the address without a
+        // subjectAltName, which FreeTDS's host name check does not accept.)
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("freetds.conf"));
+        const QByteArray oldConf = qgetenv("FREETDSCONF");
+        qputenv("FREETDSCONF", conf.toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            if (oldConf.isNull())
+                qunsetenv("FREETDSCONF");
+            else
+                qputenv("FREETDSCONF", oldConf);
+        });
+        auto writeConf = [&](const QString &caFile) {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(
+                QStringLiteral("[alliance]\n\thost = %1\n\tca file = %2\n\tcheck certificate hostname = no\n")
+                    .arg(tls.host, caFile)
+                    .toLocal8Bit());
+        };
+        writeConf(certificate);
+        QCOMPARE(encryption(tls, true, QStringLiteral("alliance")), QStringLiteral("TRUE"));
+
+        // Another certificate: one made here, which never signed the server's.
+        const QString stranger = dir.filePath(QStringLiteral("stranger.crt"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=stranger"), QStringLiteral("-keyout"),
+                       dir.filePath(QStringLiteral("stranger.key")), QStringLiteral("-out"), stranger});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a certificate");
+        writeConf(stranger);
+        try {
+            encryption(tls, true, QStringLiteral("alliance"));
+            QFAIL("trusted a certificate nobody vouched for");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("证书不被本机信任")), qPrintable(e.text()));
+        }
     }
 
     void deadServerIsReportedPromptly()

@@ -183,6 +183,7 @@ private slots:
     void aForeignFileIsNeverReplaced();
     void upgradeAddsTheSearchIndex();
     void failedUpgradeLeavesTheFileAsItWas();
+    void upgradeAddsTheSignInFailureCount();
     void searchIndexFollowsTheStock();
 
 private:
@@ -436,6 +437,31 @@ void TestEmbedded::failedUpgradeLeavesTheFileAsItWas()
     OpenAsTheProgramDoes(old.Path());
     QCOMPARE(EmbeddedServer::SchemaVersionOf(db), EmbeddedServer::SchemaVersion);
     QCOMPARE(IndexDifferences(db), 0);
+}
+
+// A file of version 1 gets the sign-in's count of wrong passwords, and the sign-in then counts in it,
+// cascades included; its other rows stay as they were.
+void TestEmbedded::upgradeAddsTheSignInFailureCount()
+{
+    TempDatabase old(1);
+    QSqlDatabase db = old.db();
+    EmbeddedServer::CreateDemoData(db);
+    const QByteArray stock = StockChecksum(db);
+    QCOMPARE(Count(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Sys_LoginFail'")), 0);
+
+    OpenAsTheProgramDoes(old.Path());
+    QCOMPARE(EmbeddedServer::SchemaVersionOf(db), EmbeddedServer::SchemaVersion);
+    QCOMPARE(StockChecksum(db), stock);
+    Params params = LoginParams(QStringLiteral("a001"), QStringLiteral("01"), QStringLiteral("wrong"),
+                                QStringLiteral("HOST-1"));
+    EmbeddedServer::RunProcedure(db, QStringLiteral("Sp_Sys_Login"), params);
+    QCOMPARE(params.value(QStringLiteral("RunState")), QStringLiteral("用户编号或密码错误,请重新输入!"));
+    QCOMPARE(Count(db, QStringLiteral(
+                           "SELECT Failures FROM Sys_LoginFail WHERE ShopNo = 'A001' AND UserNo = '01'")),
+             1);
+    Exec(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    Exec(db, QStringLiteral("DELETE FROM Sys_Shop WHERE ShopNo = 'A001'"));
+    QCOMPARE(Count(db, QStringLiteral("SELECT COUNT(*) FROM Sys_LoginFail")), 0);
 }
 
 // Rows added, changed (in the columns it holds, in others, in their id) and removed, one by one or with

@@ -4,6 +4,7 @@
 
 #include "foundation/db/DbError.h"
 #include "foundation/db/OdbcEngine.h"
+#include "foundation/db/TdsProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,14 +70,39 @@ void Connection::Open()
     if (IsEmbedded()) {
         OpenEmbedded();
     } else {
-        const QString text = OdbcConnectionString(Server, Port, Database, Username, Password);
+        const QString text =
+            OdbcConnectionString(Server, Port, Database, Username, Password, Encrypt, FreeTdsSection);
         try {
             m_engine = std::make_unique<OdbcEngine>(text, LoginTimeoutSeconds);
         } catch (const DbError &e) {
+            if (Encrypt) ExplainEncryptionFailure(e);
             if (!e.text().isEmpty()) throw;
             throw DbError(QStringLiteral("无法连接数据库服务器 %1").arg(Server), e.kind());
         }
     }
+}
+
+// FreeTDS says only "connection failed" when the encryption it was told to require does not come about.
+// The server's first answer (which carries nothing secret) tells whether it offers encryption at all;
+// otherwise, unless the server turned the login down, it is the certificate FreeTDS did not trust.
+void Connection::ExplainEncryptionFailure(const DbError &failure) const
+{
+    const TdsEncryption offered = ProbeTdsEncryption(Server, Port, LoginTimeoutSeconds);
+    qCWarning(lcDb).noquote() << "encrypted connection to" << Server << "failed:" << failure.text()
+                              << (offered == TdsEncryption::NotOffered ? "(the server offers no encryption)"
+                                                                       : "");
+    if (offered == TdsEncryption::NotOffered)
+        throw DbError(QStringLiteral("数据库服务器 %1 不提供加密连接,而本程序只以加密方式连接,以免密码和数据"
+                                     "在网络上被人看到,因此没有连接。请联系平台管理员为服务器启用加密,"
+                                     "启用后再试。")
+                          .arg(Server),
+                      failure.kind());
+    if (offered == TdsEncryption::Offered && !failure.text().contains(QLatin1String("Login failed")))
+        throw DbError(QStringLiteral("无法与数据库服务器 %1 建立加密连接(%2):服务器的证书不被本机信任,"
+                                     "或加密协商失败。请联系平台管理员核对服务器证书和本机 freetds.conf "
+                                     "中的证书设置,改好后再试。")
+                          .arg(Server, failure.text()),
+                      failure.kind());
 }
 
 // The demo alliance, with its well-known administrator password, is created only where no database
@@ -179,15 +205,23 @@ QSqlDatabase Connection::EmbeddedDb()
 }
 
 QString Connection::OdbcConnectionString(const QString &server, int port, const QString &database,
-                                         const QString &user, const QString &password)
+                                         const QString &user, const QString &password, bool encrypt,
+                                         const QString &freeTdsSection)
 {
     // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
+    // FreeTDS reads freetds.conf for SERVERNAME only, and takes no certificate in the string itself.
     QStringList parts{
-        QStringLiteral("DRIVER={FreeTDS}"),         QStringLiteral("SERVER=") + BraceQuoted(server),
-        QStringLiteral("PORT=%1").arg(port),        QStringLiteral("DATABASE=") + BraceQuoted(database),
-        QStringLiteral("UID=") + BraceQuoted(user), QStringLiteral("PWD=") + BraceQuoted(password),
-        QStringLiteral("TDS_Version=7.4"),          QStringLiteral("ClientCharset=UTF-8"),
+        QStringLiteral("DRIVER={FreeTDS}"),
+        freeTdsSection.isEmpty() ? QStringLiteral("SERVER=") + BraceQuoted(server)
+                                 : QStringLiteral("SERVERNAME=") + BraceQuoted(freeTdsSection),
+        QStringLiteral("PORT=%1").arg(port),
+        QStringLiteral("DATABASE=") + BraceQuoted(database),
+        QStringLiteral("UID=") + BraceQuoted(user),
+        QStringLiteral("PWD=") + BraceQuoted(password),
+        QStringLiteral("TDS_Version=7.4"),
+        QStringLiteral("ClientCharset=UTF-8"),
     };
+    if (encrypt) parts << QStringLiteral("Encryption=require");
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

@@ -113,6 +113,19 @@ END)",
     "INSERT INTO Sys_StockText (Sys_StockText) VALUES ('rebuild')",
 };
 
+// Version 2: the sign-in's count of wrong passwords in a row, per merchant and user number as typed
+// (whether or not the merchant has that user); Sp_Sys_Login writes it.
+const char *const LoginFailStatements[] = {
+    R"(CREATE TABLE IF NOT EXISTS Sys_LoginFail (
+  ShopNo   VARCHAR(10) COLLATE NOCASE NOT NULL
+           REFERENCES Sys_Shop (ShopNo) ON DELETE CASCADE ON UPDATE CASCADE,
+  UserNo   VARCHAR(50) COLLATE NOCASE NOT NULL,
+  Failures INTEGER NOT NULL,
+  LastFail DATETIME NOT NULL,
+  PRIMARY KEY (ShopNo, UserNo)
+))",
+};
+
 QStringList SortIndexStatements()
 {
     QStringList statements;
@@ -130,6 +143,9 @@ QStringList Step(int v)
         for (const char *statement : SearchIndexStatements)
             statements << QString::fromUtf8(statement);
         statements << SortIndexStatements();
+    } else if (v == 1) {
+        for (const char *statement : LoginFailStatements)
+            statements << QString::fromUtf8(statement);
     }
     return statements;
 }

@@ -10,8 +10,9 @@
 namespace EmbeddedServer {
 
 // The schema version this program makes, kept in the database file (PRAGMA user_version):
-// 0 the four tables, keys and cascades; 1 the stock search index.
-inline constexpr int SchemaVersion = 1;
+// 0 the four tables, keys and cascades; 1 the stock search index; 2 the sign-in's count of wrong
+// passwords (Sys_LoginFail).
+inline constexpr int SchemaVersion = 2;
 
 // Creates the four tables, keys, indexes and cascades, up to the given version (an older one only to
 // test the upgrade). Idempotent.

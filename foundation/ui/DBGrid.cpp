@@ -25,6 +25,10 @@
 
 namespace {
 
+// The narrowest a column gets, by stretching or by the user. Qt's own minimum is the widest
+// character of the title font, which for Chinese fonts is wider than some columns' share.
+constexpr int MinimumWidth = 24;
+
 // The footer row: one cell under each visible column, aligned with the header's sections.
 class FooterBar : public QWidget {
 public:
@@ -126,6 +130,7 @@ TDBGrid::TDBGrid(Query *query, QList<GridColumn> columns, QWidget *parent)
     m_view->verticalHeader()->setFixedWidth(14);
     m_view->horizontalHeader()->setHighlightSections(false);
     m_view->horizontalHeader()->setStretchLastSection(false);
+    m_view->horizontalHeader()->setMinimumSectionSize(MinimumWidth);
     m_view->viewport()->installEventFilter(this); // proportional widths follow the viewport's width
     m_view->installEventFilter(this);             // Ctrl+C copies rows, not the one cell
 
@@ -143,7 +148,7 @@ TDBGrid::TDBGrid(Query *query, QList<GridColumn> columns, QWidget *parent)
     m_empty->setWordWrap(true);
     m_empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette quiet = m_empty->palette();
-    quiet.setColor(QPalette::WindowText, quiet.color(QPalette::PlaceholderText));
+    quiet.setColor(QPalette::WindowText, QColor(128, 128, 128));
     m_empty->setPalette(quiet);
     m_empty->hide();
 
@@ -268,7 +273,6 @@ void TDBGrid::ApplyWidths()
         m_view->setColumnWidth(it.key(), it.value());
     const int available = m_view->viewport()->width() - fixed;
     if (total <= 0 || m_view->viewport()->width() <= 0) return;
-    constexpr int MinimumWidth = 24;
     for (int c = 0; c < columns.size(); ++c)
         if (!m_view->isColumnHidden(c) && !m_userWidths.contains(c))
             m_view->setColumnWidth(c,

@@ -304,7 +304,10 @@ void TDBGrid::showEvent(QShowEvent *event)
 
 void TDBGrid::HeaderClicked(int column)
 {
-    // Ascending, then descending, then back to the order the rows were read in.
+    // Ascending, then descending, then back to the order the rows were read in. A row being
+    // edited or added keeps its place until it is stored.
+    const Query::State state = m_query->GetState();
+    if (state == Query::State::Edit || state == Query::State::Insert) return;
     int sortColumn = column;
     Qt::SortOrder order = Qt::AscendingOrder;
     if (column == m_model->SortColumn()) {

@@ -77,6 +77,17 @@ QImage DrawPicture(int index)
         p.drawEllipse(QRectF(2, 2, 12, 12));
         p.drawLine(QPointF(8, 5), QPointF(8, 11));
         break;
+    case 26: // export: a sheet with an arrow leaving it
+        p.setBrush(QColor(235, 245, 235));
+        p.setPen(QPen(QColor(40, 120, 60), 1));
+        p.drawRect(QRectF(1.5, 1.5, 9, 12));
+        p.drawLine(QPointF(3.5, 5), QPointF(8.5, 5));
+        p.drawLine(QPointF(3.5, 8), QPointF(8.5, 8));
+        p.setPen(QPen(QColor(30, 110, 200), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, 11), QPointF(14.5, 11));
+        p.drawLine(QPointF(12, 8.5), QPointF(14.5, 11));
+        p.drawLine(QPointF(12, 13.5), QPointF(14.5, 11));
+        break;
     default: {
         const int shape = index % 4;
         if (shape == 0)

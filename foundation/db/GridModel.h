@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMap>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class Query;
 
@@ -53,11 +55,22 @@ public:
     // The text a cell shows.
     QString CellText(int row, int column) const;
     static QString GeneralFormat(const QVariant &value);
+    // The cell's value when it is a number (not empty), for a copy that keeps numbers as numbers.
+    std::optional<double> CellNumber(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Sorts the rows read, without a new statement: by the values of one column (numbers as
+    // numbers, times in time order, text in the Chinese collation with digits read as numbers),
+    // stable, the current row staying the same row. Column -1 gives back the order they were read
+    // in. Every later load is sorted the same way, its first row current. A query with a pending
+    // row is not reordered until it browses again.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
 signals:
     void FooterChanged();
@@ -73,4 +86,12 @@ private:
     QMap<int, FooterCell> m_footer;
     std::function<RowColors(const Query &, int)> m_rowColors;
     void RefreshFieldIndex();
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_readOrder; // per row, its place in the order the rows were read (or added)
+    int m_nextRead = 0;
+    void ResetReadOrder();
+    std::vector<int> SortedRows() const;
+    void ApplySort();
 };

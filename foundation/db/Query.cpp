@@ -190,6 +190,26 @@ QVariant Query::Value(int row, int column) const
     return m_rows[row][column];
 }
 
+bool Query::Reorder(const std::vector<int> &order)
+{
+    if (m_state != State::Browse || order.size() != m_rows.size()) return false;
+    std::vector<bool> seen(order.size(), false);
+    for (int from : order) {
+        if (from < 0 || from >= int(seen.size()) || seen[from]) return false;
+        seen[from] = true;
+    }
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    int current = -1;
+    for (int i = 0; i < int(order.size()); ++i) {
+        rows.push_back(std::move(m_rows[order[i]]));
+        if (order[i] == m_current) current = i;
+    }
+    m_rows = std::move(rows);
+    m_current = current;
+    return true;
+}
+
 void Query::SetUpdateTable(const QString &table, const QStringList &keyFields)
 {
     m_table = table;

@@ -60,6 +60,10 @@ public:
     int FieldInt(const QString &name) const;
     double FieldFloat(const QString &name) const;
     QVariant Value(int row, int column) const;
+    // Puts the rows read into another order, row i becoming the row that was at order[i]; the
+    // current row stays the same row. Only a browsing query is reordered (false otherwise), and
+    // order must name every row once.
+    bool Reorder(const std::vector<int> &order);
 
     // Data-bound editing. The table and the columns that identify its rows must be set before
     // a row is posted or deleted.

@@ -17,6 +17,9 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <thread>
 
 using Params = QMap<QString, QString>;
 
@@ -175,6 +178,7 @@ class TestEmbedded : public QObject {
 private slots:
     void procedureCalls_data();
     void procedureCalls();
+    void procedureWaitsForAnotherWriter();
     void demoStockFollowsMerchants();
     void generatedDataIsDeterministic();
     void addStockGoesToOnlineMembers();
@@ -249,6 +253,53 @@ void TestEmbedded::procedureCalls()
     QCOMPARE(action, QStringLiteral("01,03,"));
     // Outputs are written under the caller's spelling, never as a second entry.
     QCOMPARE(params.size(), 9);
+}
+
+// Another connection holds the write lock while a sign-in starts, and commits a change while the
+// sign-in waits: the sign-in must wait for it and then succeed, not fail at once because what it read
+// before is no longer the latest (as with many clients on one file).
+void TestEmbedded::procedureWaitsForAnotherWriter()
+{
+    TempDatabase temp;
+    QSqlDatabase db = temp.db();
+    AddMerchant(db);
+    Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    Exec(db, QStringLiteral("PRAGMA busy_timeout=10000"));
+
+    std::atomic<bool> holding{false};
+    std::thread other([path = temp.Path(), &holding] {
+        const QString name = QStringLiteral("test_embedded_other_writer");
+        {
+            QSqlDatabase o = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            o.setDatabaseName(path);
+            if (!o.open()) qFatal("cannot open the second connection");
+            Exec(o, QStringLiteral("BEGIN IMMEDIATE"));
+            Exec(o, QStringLiteral("UPDATE Sys_Shop SET Tel='010-1' WHERE ShopNo='0000'"));
+            holding = true;
+            QThread::msleep(400);
+            Exec(o, QStringLiteral("COMMIT"));
+            o.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (!holding)
+        QThread::msleep(5);
+    Params params =
+        LoginParams(QStringLiteral("M001"), QStringLiteral("01"), QStringLiteral("Secret9"), OtherHost);
+    QString failure;
+    try {
+        EmbeddedServer::RunProcedure(db, QStringLiteral("Sp_Sys_Login"), params);
+    } catch (const DbError &e) {
+        failure = e.text();
+    }
+    other.join();
+    QCOMPARE(failure, QString());
+    QCOMPARE(params.value(QStringLiteral("RunState")), QStringLiteral("0"));
+    QCOMPARE(Count(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Login WHERE ShopNo='M001' AND HostId=?"),
+                   {OtherHost}),
+             1);
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT Tel FROM Sys_Shop WHERE ShopNo='0000'")).toString(),
+             QStringLiteral("010-1"));
 }
 
 void TestEmbedded::demoStockFollowsMerchants()

@@ -114,7 +114,7 @@ QString SettingsIni::ReadString(const QString &section, const QString &key, cons
 {
     const auto lines = ReadLines(m_fileName, nullptr);
     if (!lines) return defaultValue;
-    const int i = FindKey(*lines, section, key, nullptr);
+    const int i = FindKey(*lines, TrimText(section), TrimText(key), nullptr);
     if (i < 0) return defaultValue;
     const QString &text = (*lines)[i].text;
     QString value = TrimText(text.mid(text.indexOf(QLatin1Char('=')) + 1));
@@ -146,16 +146,18 @@ void SettingsIni::WriteString(const QString &section, const QString &key, const 
     auto lines = ReadLines(m_fileName, &error);
     if (!lines) throw refuse(QStringLiteral("无法读取原有内容（%1）").arg(error));
 
-    const QByteArray line = ToGbk(key + QLatin1Char('=') + value);
+    // The names as the file's lines are read: trimmed.
+    const QString sectionName = TrimText(section), keyName = TrimText(key);
+    const QByteArray line = ToGbk(keyName + QLatin1Char('=') + value);
     int sectionEnd = -1;
-    const int i = FindKey(*lines, section, key, &sectionEnd);
+    const int i = FindKey(*lines, sectionName, keyName, &sectionEnd);
     if (i >= 0) {
         (*lines)[i].bytes = line;
     } else if (sectionEnd >= 0) {
         Insert(*lines, sectionEnd, line);
     } else {
         if (!lines->isEmpty() && !lines->last().text.isEmpty()) Insert(*lines, lines->size(), QByteArray());
-        Insert(*lines, lines->size(), ToGbk(QLatin1Char('[') + section + QLatin1Char(']')));
+        Insert(*lines, lines->size(), ToGbk(QLatin1Char('[') + sectionName + QLatin1Char(']')));
         Insert(*lines, lines->size(), line);
     }
 

@@ -232,6 +232,26 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("Set"), key, QString()), QStringLiteral("\u3000B002\u3000"));
     }
 
+    // Names given with blanks around them are the names without: a write finds the line the file has,
+    // and reads find what was written, in an existing section or a new one.
+    void namesGivenWithBlanksAreTrimmed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, "[Set]\r\nShopNo=A001\r\n");
+        SettingsIni ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral(" Set\t"), QStringLiteral("\tShopNo "), QString()),
+                 QStringLiteral("A001"));
+        ini.WriteString(QStringLiteral(" Set "), QStringLiteral(" ShopNo "), QStringLiteral("B002"));
+        ini.WriteString(QStringLiteral(" Win "), QStringLiteral(" Left "), QStringLiteral("100"));
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QString()),
+                 QStringLiteral("B002"));
+        QCOMPARE(ini.ReadString(QStringLiteral(" Win "), QStringLiteral(" Left "), QString()),
+                 QStringLiteral("100"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Win"), QStringLiteral("Left"), 0), 100);
+        QCOMPARE(ReadAll(path), QByteArray("[Set]\r\nShopNo=B002\r\n\r\n[Win]\r\nLeft=100\r\n"));
+    }
+
     // A full disk refuses the write: the error names the file, and the file keeps every line it
     // had (no short or empty file, no temporary file left beside it).
     void fullDiskKeepsTheFile_data()

@@ -59,7 +59,7 @@ struct Options {
     int clients = 6;
     int seconds = 60;
     quint32 seed = 1;
-    int thinkMs = 20;    // longest pause between reading a row and writing it back
+    int thinkMs = 100;   // longest pause between reading a row and writing it back
     int stockRows = 150; // rows of each generated stock file
 };
 

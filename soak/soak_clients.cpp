@@ -95,6 +95,7 @@ struct Journal {
     std::set<QString> failedImports;
     std::map<QString, std::vector<double>> latencies; // by operation, milliseconds
     std::map<QString, qint64> outcomes;               // "conflict: ...", "error: ...", "refused: ..."
+    std::map<QString, QString> examples;              // an error's kind: the statement that failed first so
     qint64 operations = 0;
 };
 
@@ -186,6 +187,7 @@ public:
     {
         Connection connection;
         m_target.Configure(connection);
+        connection.BeforeStatement = [this](const QString &text) { m_lastStatement = text; };
         m_conn = &connection;
         Query pub(&connection), shop(&connection), users(&connection), stock(&connection);
         m_public = &pub;
@@ -244,7 +246,12 @@ private:
         try {
             operation();
         } catch (const DbError &e) {
-            Count(ErrorKind(e) + QStringLiteral(" (") + name + QLatin1Char(')'));
+            const QString kind = ErrorKind(e) + QStringLiteral(" (") + name + QLatin1Char(')');
+            Count(kind);
+            if (kind.startsWith(QLatin1String("error:"))) {
+                std::lock_guard lock(journal.mutex);
+                journal.examples.emplace(kind, m_lastStatement.simplified().left(150));
+            }
         }
         // A failed write leaves the dataset in its editing state, as the editor would stay open; the
         // user gives up and closes it.
@@ -268,6 +275,7 @@ private:
         proc.SetParam(QStringLiteral("HostName"), QStringLiteral("soak-%1").arg(m_index));
         for (const char *out : {"ShopName", "AllName", "Action", "RunState"})
             proc.SetParam(QLatin1String(out), QString(), StoredProc::Direction::InOut);
+        m_lastStatement = proc.StoredProcName;
         proc.ExecProc();
         const QString state = proc.ParamText(QStringLiteral("RunState"));
         if (state == QLatin1String("0")) {
@@ -370,6 +378,7 @@ private:
         proc.SetParam(QStringLiteral("UserNo"), QStringLiteral("01"));
         proc.SetParam(QStringLiteral("Password"), EncodePassword(QStringLiteral("123456")));
         proc.SetParam(QStringLiteral("RunState"), QString(), StoredProc::Direction::InOut);
+        m_lastStatement = proc.StoredProcName;
         proc.ExecProc();
         const QString state = proc.ParamText(QStringLiteral("RunState"));
         if (state != QLatin1String("0")) Count(QStringLiteral("refused: ") + state);
@@ -538,6 +547,7 @@ private:
     QString m_shop, m_user, m_password, m_host;
     bool m_signedIn = false;
     int m_seq = 0;
+    QString m_lastStatement;
     Connection *m_conn = nullptr;
     Query *m_public = nullptr, *m_shopQuery = nullptr, *m_users = nullptr, *m_stock = nullptr;
 };
@@ -901,8 +911,11 @@ int main(int argc, char *argv[])
             std::printf("%-18s %8zu %10.1f %10.1f %10.1f\n", qPrintable(name), v.size(), Percentile(v, 0.5),
                         Percentile(v, 0.99), Percentile(v, 1.0));
         std::printf("Outcomes other than success:\n");
-        for (const auto &[outcome, n] : journal.outcomes)
+        for (const auto &[outcome, n] : journal.outcomes) {
             std::printf("  %8lld  %s\n", (long long)n, qPrintable(outcome));
+            if (journal.examples.count(outcome))
+                std::printf("            first in: %s\n", qPrintable(journal.examples[outcome]));
+        }
         int failed = Check(target, world, clients, initial);
         if (crashed) {
             std::printf("  %d client(s) stopped on an exception\n", int(crashed));

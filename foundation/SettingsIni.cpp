@@ -136,8 +136,9 @@ void SettingsIni::WriteString(const QString &section, const QString &key, const 
     auto refuse = [this](const QString &why) {
         return SettingsError(QStringLiteral("无法写入配置文件 %1：%2").arg(m_fileName, why).toStdString());
     };
+    // A key that begins with "[" would make a line that reads as a section when its value ends in "]".
     if (!FitsOnALine(section) || !FitsOnALine(key) || TrimText(key).isEmpty() ||
-        key.contains(QLatin1Char('=')))
+        key.contains(QLatin1Char('=')) || TrimText(key).startsWith(QLatin1Char('[')))
         throw refuse(QStringLiteral("名称无效"));
     if (!FitsOnALine(value)) throw refuse(QStringLiteral("值无效"));
 

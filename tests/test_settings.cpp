@@ -252,6 +252,30 @@ private slots:
         QCOMPARE(ReadAll(path), QByteArray("[Set]\r\nShopNo=B002\r\n\r\n[Win]\r\nLeft=100\r\n"));
     }
 
+    // Names a line of the file cannot hold so that it reads back are refused, and the file stays as it
+    // was: a key beginning with "[" (with a value ending in "]" its line would read as a section).
+    void namesThatCannotReadBackAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("key like a section") << QStringLiteral("[s]ShopNo") << QStringLiteral(",\"]");
+        QTest::newRow("key beginning with [ after blanks") << QStringLiteral("\t[x") << QStringLiteral("1");
+        QTest::newRow("key holding =") << QStringLiteral("a=b") << QStringLiteral("1");
+        QTest::newRow("blank key") << QStringLiteral(" \t") << QStringLiteral("1");
+        QTest::newRow("key with a line break") << QStringLiteral("a\nb") << QStringLiteral("1");
+    }
+    void namesThatCannotReadBackAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, kUsersFile);
+        SettingsIni ini(path);
+        QVERIFY_THROWS_EXCEPTION(SettingsError, ini.WriteString(QStringLiteral("Set"), key, value));
+        QCOMPARE(ReadAll(path), kUsersFile);
+    }
+
     // A full disk refuses the write: the error names the file, and the file keeps every line it
     // had (no short or empty file, no temporary file left beside it).
     void fullDiskKeepsTheFile_data()

@@ -9,10 +9,10 @@
 // import runs in a child process of its own, so that the peak memory printed is that import's.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteEngine.h"
 #include "foundation/untPublic.h"
 #include "import/StockImport.h"
 #include "server/embedded/EmbeddedStockGenerator.h"
+#include "server/embedded/SqliteEngine.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QCoreApplication>
@@ -198,6 +198,7 @@ QList<qint64> Sizes(const QStringList &args, const QString &option, const QStrin
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallSqliteEngine();
     QCoreApplication::setOrganizationName(QStringLiteral("qen-bench"));
     const QStringList args = app.arguments();
     try {

@@ -8,17 +8,17 @@
 // Databases are built once (in a child process, so that the peak memory is the search's own) and kept
 // in DIR, by default stock-data/ beside the executable.
 #include "foundation/db/GridModel.h"
-#include "foundation/db/SqliteCollation.h"
-#include "foundation/db/SqliteEngine.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
-#include "stock/EmbeddedStockSearch.h"
-#include "stock/StockQuery.h"
+#include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteEngine.h"
 #include "stock/untStock.h"
 #include "stock/untStockFind.h"
+#include "stores/EmbeddedStockSearch.h"
+#include "stores/StockQuery.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -359,6 +359,7 @@ int main(int argc, char *argv[])
     FailOnMessage failOnMessage;
     SetMessagePresenter(&failOnMessage);
     InitPublic();
+    InstallSqliteEngine();
     SysSet.ShopNo = SearchingShop;
     out << Qt::endl
         << "Searches, sort order 0; medians of "

@@ -12,16 +12,16 @@
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/Query.h"
-#include "foundation/db/SqliteEngine.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/untPublic.h"
 #include "import/ImportError.h"
 #include "import/StockImport.h"
 #include "server/embedded/EmbeddedStockGenerator.h"
-#include "stock/StockQuery.h"
-#include "stock/StockSearch.h"
+#include "server/embedded/SqliteEngine.h"
 #include "stores/LoginHostStore.h"
 #include "stores/MerchantStore.h"
+#include "stores/StockQuery.h"
+#include "stores/StockSearch.h"
 #include "stores/StockStore.h"
 #include "stores/UserStore.h"
 #include "tests/fixture/PasswordRule.h"
@@ -842,6 +842,7 @@ bool ParseOptions(const QStringList &args, Options &o)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallSqliteEngine();
     // The data layer notes every failed statement; here failures are counted instead.
     QLoggingCategory::setFilterRules(QStringLiteral("qen.*.warning=false"));
     Target target;

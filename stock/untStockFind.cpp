@@ -7,7 +7,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
-#include "stock/StockSearch.h"
+#include "stores/StockSearch.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,14 +7,14 @@
 #include "foundation/db/DbError.h"
 #include "foundation/db/GridModel.h"
 #include "foundation/db/SqlScript.h"
-#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/DBGrid.h"
 #include "merchants/untShop.h"
 #include "server/embedded/EmbeddedServer.h"
-#include "stock/StockQuery.h"
-#include "stock/StockSearch.h"
+#include "server/embedded/SqliteCollation.h"
 #include "stock/untStock.h"
+#include "stores/StockQuery.h"
+#include "stores/StockSearch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 #include "foundation/db/GridModel.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
-#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/Statement.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/untPublic.h"
+#include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Fixture.h"
 
 #include <QElapsedTimer>

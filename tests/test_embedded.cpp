@@ -3,9 +3,9 @@
 // in test_conformance.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteEngine.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteEngine.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -178,6 +178,7 @@ class TestEmbedded : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { InstallSqliteEngine(); }
     void procedureCalls_data();
     void procedureCalls();
     void procedureWaitsForAnotherWriter();

@@ -4,8 +4,8 @@
 #include "foundation/db/Query.h"
 #include "import/ImportError.h"
 #include "import/StockImport.h"
-#include "stock/StockQuery.h"
-#include "tests/fixture/Fixture.h"
+#include "stores/StockQuery.h"
+#include "tests/fixture/Database.h"
 #include "tests/fixture/QenAdmin.h"
 
 #include <QFile>
@@ -185,7 +185,6 @@ QenAdmin::Result ImportThroughTool(FreshDb &db, const QStringList &args)
 class TestImport : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Messages().Clear(); }
 
     // The same stock from every form of CSV a dealer's program writes gives the same rows.
     void csvFormsGiveTheSameRows_data()
@@ -706,5 +705,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestImport)
+QEN_UNIT_TEST_MAIN(TestImport)
 #include "test_import.moc"

@@ -1,6 +1,6 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteCollation.h"
+#include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 #include "tests/fixture/QenAdmin.h"

@@ -1,8 +1,8 @@
 // The stock search statement: which lines and parameter values each set of conditions gives, and the
 // embedded engine's forms of it and their choice.
-#include "fixture/Fixture.h"
-#include "stock/EmbeddedStockSearch.h"
-#include "stock/StockQuery.h"
+#include "stores/EmbeddedStockSearch.h"
+#include "stores/StockQuery.h"
+#include "tests/fixture/Database.h"
 
 using Params = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Params)
@@ -329,5 +329,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestStockQuery)
+QEN_UNIT_TEST_MAIN(TestStockQuery)
 #include "test_stock_query.moc"

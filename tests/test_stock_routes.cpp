@@ -1,9 +1,9 @@
 // The embedded engine's routes of the stock search against its plain scan: on generated stock and random
 // searches, every route returns exactly the rows the scan returns, in the same order.
-#include "fixture/Fixture.h"
 #include "foundation/db/Connection.h"
-#include "stock/EmbeddedStockSearch.h"
-#include "stock/StockQuery.h"
+#include "stores/EmbeddedStockSearch.h"
+#include "stores/StockQuery.h"
+#include "tests/fixture/Database.h"
 
 #include <QRandomGenerator>
 
@@ -271,5 +271,5 @@ private slots:
     }
 };
 
-QEN_TEST_MAIN(TestStockRoutes)
+QEN_UNIT_TEST_MAIN(TestStockRoutes)
 #include "test_stock_routes.moc"

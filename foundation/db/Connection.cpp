@@ -4,7 +4,6 @@
 
 #include "foundation/db/DbError.h"
 #include "foundation/db/OdbcEngine.h"
-#include "foundation/db/SqliteEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +28,27 @@ QString BraceQuoted(const QString &value)
 Connection::Connection() = default;
 
 Connection::~Connection() = default;
+
+namespace {
+
+std::unique_ptr<EmbeddedEngineOpener> &InstalledOpener()
+{
+    static std::unique_ptr<EmbeddedEngineOpener> opener;
+    return opener;
+}
+
+EmbeddedEngineOpener &Opener()
+{
+    if (!InstalledOpener()) throw DbError(QStringLiteral("本程序不含内置数据库,请使用数据库服务器。"));
+    return *InstalledOpener();
+}
+
+} // namespace
+
+void InstallEmbeddedEngine(std::unique_ptr<EmbeddedEngineOpener> opener)
+{
+    InstalledOpener() = std::move(opener);
+}
 
 bool Connection::Connected() const
 {
@@ -69,8 +89,7 @@ void Connection::OpenEmbedded()
     const bool seenBefore = QFileInfo::exists(marker);
     const bool mayCreate = MayCreateEmbedded && !seenBefore;
     try {
-        m_engine = std::make_unique<SqliteEngine>(path, mayCreate ? EmbeddedCreation::WithDemo
-                                                                  : EmbeddedCreation::Never);
+        m_engine = Opener().Open(path, mayCreate);
     } catch (const DbError &e) {
         if (e.kind() != DbError::Kind::NoDatabase || !seenBefore) throw;
         throw DbError(QStringLiteral("%1它以前建立过,可能已被删除或清空;为免数据被演示数据取代,"
@@ -156,7 +175,7 @@ QSqlDatabase Connection::EmbeddedDb()
 {
     if (!IsEmbedded()) throw DbError(QStringLiteral("不是内置数据库"));
     Open();
-    return static_cast<SqliteEngine &>(*m_engine).Database();
+    return Opener().Database(*m_engine);
 }
 
 QString Connection::OdbcConnectionString(const QString &server, int port, const QString &database,

@@ -1,6 +1,6 @@
-#include "foundation/db/SqliteCollation.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "server/embedded/EmbeddedSupport.h"
+#include "server/embedded/SqliteCollation.h"
 
 #include <QSqlQuery>
 #include <QStringList>

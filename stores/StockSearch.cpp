@@ -1,8 +1,8 @@
-#include "stock/StockSearch.h"
+#include "stores/StockSearch.h"
 
 #include "foundation/db/Connection.h"
 #include "foundation/db/Query.h"
-#include "stock/EmbeddedStockSearch.h"
+#include "stores/EmbeddedStockSearch.h"
 
 void OpenStockSearch(Query &query, const StockStatement &statement)
 {

@@ -1,7 +1,7 @@
-#include "stock/EmbeddedStockSearch.h"
+#include "stores/EmbeddedStockSearch.h"
 
-#include "foundation/db/SqliteCollation.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteCollation.h"
 
 #include <QStringList>
 #include <algorithm>

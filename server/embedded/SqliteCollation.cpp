@@ -1,4 +1,4 @@
-#include "foundation/db/SqliteCollation.h"
+#include "server/embedded/SqliteCollation.h"
 
 #include "foundation/db/DbError.h"
 

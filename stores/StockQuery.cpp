@@ -1,4 +1,4 @@
-#include "stock/StockQuery.h"
+#include "stores/StockQuery.h"
 
 #include "foundation/untPublic.h"
 

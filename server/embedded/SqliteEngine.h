@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/db/Engine.h"
 
-#include "foundation/db/SqliteStatement.h"
+#include "server/embedded/SqliteStatement.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -39,6 +39,10 @@ private:
     int m_timeoutSeconds = -1;
     SqliteStatement::Kept m_kept; // the last statement run without reading rows
 };
+
+// Makes the embedded engine the one every Connection with an empty server address opens. Called once
+// at start by each program that offers the embedded database.
+void InstallSqliteEngine();
 
 // Opens an embedded database file with the engine settings every connection uses. A missing or
 // empty file is created as creation allows (the schema, the administrator with password "admin",

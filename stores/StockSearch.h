@@ -1,5 +1,5 @@
 #pragma once
-#include "stock/StockQuery.h"
+#include "stores/StockQuery.h"
 
 class Query;
 

@@ -1,4 +1,4 @@
-#include "foundation/db/SqliteStatement.h"
+#include "server/embedded/SqliteStatement.h"
 
 #include "foundation/db/DbError.h"
 

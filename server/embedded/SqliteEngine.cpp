@@ -1,9 +1,9 @@
-#include "foundation/db/SqliteEngine.h"
+#include "server/embedded/SqliteEngine.h"
 
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteCollation.h"
-#include "foundation/db/SqliteStatement.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,4 +216,26 @@ void SqliteEngine::Rollback()
 {
     QSqlDatabase db = Database();
     if (!db.rollback()) Fail(db.lastError(), m_timeoutSeconds);
+}
+
+namespace {
+
+class SqliteOpener : public EmbeddedEngineOpener {
+public:
+    std::unique_ptr<DbEngine> Open(const QString &path, bool mayCreate) override
+    {
+        return std::make_unique<SqliteEngine>(path, mayCreate ? EmbeddedCreation::WithDemo
+                                                              : EmbeddedCreation::Never);
+    }
+    QSqlDatabase Database(DbEngine &engine) override
+    {
+        return static_cast<SqliteEngine &>(engine).Database();
+    }
+};
+
+} // namespace
+
+void InstallSqliteEngine()
+{
+    InstallEmbeddedEngine(std::make_unique<SqliteOpener>());
 }

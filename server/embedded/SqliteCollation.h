@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/db/Statement.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -10,7 +12,7 @@ struct sqlite3;
 namespace ChineseOrder {
 
 // The collation's name in the embedded engine.
-inline constexpr const char *Name = "QEN_ZH";
+inline constexpr const char *Name = Statement::EmbeddedOrder;
 
 // Negative, zero or positive as a sorts before, with or after b.
 int Compare(const QString &a, const QString &b);

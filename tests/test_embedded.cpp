@@ -12,11 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 using Params = QMap<QString, QString>;
 
@@ -176,6 +181,8 @@ private slots:
     void initTestCase() { InstallSqliteEngine(); }
     void procedureCalls_data();
     void procedureCalls();
+    void procedureWaitsForAnotherWriter();
+    void statementPreparedAgainAfterSchemaChanges();
     void demoStockFollowsMerchants();
     void generatedDataIsDeterministic();
     void addStockGoesToOnlineMembers();
@@ -251,6 +258,107 @@ void TestEmbedded::procedureCalls()
     QCOMPARE(action, QStringLiteral("01,03,"));
     // Outputs are written under the caller's spelling, never as a second entry.
     QCOMPARE(params.size(), 9);
+}
+
+// Another connection holds the write lock while a sign-in starts, and commits a change while the
+// sign-in waits: the sign-in must wait for it and then succeed, not fail at once because what it read
+// before is no longer the latest (as with many clients on one file).
+void TestEmbedded::procedureWaitsForAnotherWriter()
+{
+    TempDatabase temp;
+    QSqlDatabase db = temp.db();
+    AddMerchant(db);
+    Exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    Exec(db, QStringLiteral("PRAGMA busy_timeout=10000"));
+
+    std::atomic<bool> holding{false};
+    std::thread other([path = temp.Path(), &holding] {
+        const QString name = QStringLiteral("test_embedded_other_writer");
+        {
+            QSqlDatabase o = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            o.setDatabaseName(path);
+            if (!o.open()) qFatal("cannot open the second connection");
+            Exec(o, QStringLiteral("BEGIN IMMEDIATE"));
+            Exec(o, QStringLiteral("UPDATE Sys_Shop SET Tel='010-1' WHERE ShopNo='0000'"));
+            holding = true;
+            QThread::msleep(400);
+            Exec(o, QStringLiteral("COMMIT"));
+            o.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    while (!holding)
+        QThread::msleep(5);
+    Params params =
+        LoginParams(QStringLiteral("M001"), QStringLiteral("01"), QStringLiteral("Secret9"), OtherHost);
+    QString failure;
+    try {
+        EmbeddedServer::RunProcedure(db, QStringLiteral("Sp_Sys_Login"), params);
+    } catch (const DbError &e) {
+        failure = e.text();
+    }
+    other.join();
+    QCOMPARE(failure, QString());
+    QCOMPARE(params.value(QStringLiteral("RunState")), QStringLiteral("0"));
+    QCOMPARE(Count(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Login WHERE ShopNo='M001' AND HostId=?"),
+                   {OtherHost}),
+             1);
+    QCOMPARE(Scalar(db, QStringLiteral("SELECT Tel FROM Sys_Shop WHERE ShopNo='0000'")).toString(),
+             QStringLiteral("010-1"));
+}
+
+namespace {
+
+// Another connection changes the schema while this one prepares a statement: from the authorizer,
+// which SQLite calls as it prepares, at the start of each try, as many times as asked.
+struct SchemaChanger {
+    QSqlDatabase other;
+    int changes = 0;
+};
+
+int ChangeSchemaWhilePreparing(void *context, int action, const char *table, const char *, const char *,
+                               const char *)
+{
+    auto *changer = static_cast<SchemaChanger *>(context);
+    if (action == SQLITE_DELETE && qstrcmp(table, "Sys_Shop") == 0 && changer->changes > 0) {
+        --changer->changes;
+        Exec(changer->other, changer->changes % 2 ? QStringLiteral("CREATE TABLE Scratch (x)")
+                                                  : QStringLiteral("DROP TABLE Scratch"));
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+// A stock import makes the search index's triggers and the sort indexes anew, so with many clients
+// the schema changes while others prepare their statements. SQLite prepares once more by itself; when
+// the schema changed again meanwhile it gave up with "no such table: Sys_Shop" for a merchant being
+// deleted. The client prepares again until the schema holds still.
+void TestEmbedded::statementPreparedAgainAfterSchemaChanges()
+{
+    TempDatabase temp;
+    Exec(temp.db(), QStringLiteral("PRAGMA journal_mode=WAL"));
+    AddMerchant(temp.db());
+    Connection client;
+    client.SetEmbeddedPath(temp.Path());
+    client.MayCreateEmbedded = false;
+    client.Run(QStringLiteral("SELECT COUNT(*) FROM Sys_Shop"), {}); // opened, schema read
+
+    SchemaChanger changer{temp.db(), 4};
+    QSqlDatabase db = client.EmbeddedDb();
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    sqlite3_set_authorizer(handle, ChangeSchemaWhilePreparing, &changer);
+    QString failure;
+    try {
+        QCOMPARE(client.Run(QStringLiteral("DELETE FROM Sys_Shop WHERE ShopNo=?"), {QStringLiteral("M001")}),
+                 1);
+    } catch (const DbError &e) {
+        failure = e.text();
+    }
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    QCOMPARE(failure, QString());
+    QCOMPARE(changer.changes, 0);
+    QCOMPARE(Count(temp.db(), QStringLiteral("SELECT COUNT(*) FROM Sys_User WHERE ShopNo='M001'")), 0);
 }
 
 void TestEmbedded::demoStockFollowsMerchants()

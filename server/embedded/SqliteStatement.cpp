@@ -13,6 +13,8 @@ namespace SqliteStatement {
 
 namespace {
 
+constexpr int kPrepareAttempts = 20;
+
 [[noreturn]] void Fail(sqlite3 *db, int rc, int timeoutSeconds)
 {
     // SQLITE_BUSY and SQLITE_LOCKED: another connection held the lock for longer than the timeout.
@@ -100,8 +102,15 @@ int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows
         const QByteArray sql = text.toUtf8();
         sqlite3_stmt *prepared = nullptr;
         const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
-        stmt.reset(prepared);
+        // SQLITE_SCHEMA: another connection changed the schema while this one read it (a stock import
+        // makes the search index's triggers and the sort indexes anew), and SQLite's own second try met
+        // another change. It reports a table that is there as missing ("no such table: Sys_Shop" on
+        // deleting a merchant, whose cascades read the other tables); the statement is prepared again.
+        int rc = SQLITE_SCHEMA;
+        for (int attempt = 0; rc == SQLITE_SCHEMA && attempt < kPrepareAttempts; ++attempt) {
+            rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
+            stmt.reset(prepared);
+        }
         if (rc != SQLITE_OK) Fail(db, rc, timeoutSeconds);
         if (!OnlyBlanks(tail))
             throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));

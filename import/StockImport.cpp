@@ -304,9 +304,14 @@ Report Import(Connection &connection, const Options &options,
 
     // An import writes far more than the embedded engine's page cache holds; with a rollback journal
     // it would then lock every reader out of the file until it commits. With a write-ahead log the
-    // others go on reading the old stock meanwhile. The file keeps this mode from now on.
-    if (!options.dryRun && connection.IsEmbedded())
-        connection.Run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+    // others go on reading the old stock meanwhile. The file keeps this mode from now on; asking
+    // for it again would wait for every other connection to let go of the file.
+    if (!options.dryRun && connection.IsEmbedded()) {
+        ResultRows mode;
+        connection.Run(QStringLiteral("PRAGMA journal_mode"), {}, &mode);
+        if (mode.rows.at(0).at(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            connection.Run(QStringLiteral("PRAGMA journal_mode=WAL"), {});
+    }
     // The merchant's row is locked for the whole import (a dummy update), so that its state cannot
     // change half-way and a second import of the same merchant waits for this one.
     const QString given = TrimText(options.shopNo);

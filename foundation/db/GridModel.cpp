@@ -96,9 +96,14 @@ QString GridModel::CellText(int row, int column) const
     return c.format ? c.format(v) : GeneralFormat(v);
 }
 
+Query *GridModel::GetQuery() const
+{
+    return m_query;
+}
+
 int GridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_query->RecordCount();
+    return parent.isValid() || !m_query ? 0 : m_query->RecordCount();
 }
 
 int GridModel::columnCount(const QModelIndex &parent) const

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -37,7 +38,7 @@ class GridModel : public QAbstractTableModel {
 public:
     GridModel(Query *query, QList<GridColumn> columns, QObject *parent = nullptr);
 
-    Query *GetQuery() const { return m_query; }
+    Query *GetQuery() const;
     const QList<GridColumn> &Columns() const { return m_columns; }
     GridColumn &Column(int i) { return m_columns[i]; }
     int ColumnOfField(const QString &field) const;
@@ -76,7 +77,9 @@ signals:
     void FooterChanged();
 
 private:
-    Query *m_query;
+    // A window's query may go before its grid (a member destroyed before the dialog hides its
+    // children): from then on the model has no rows.
+    QPointer<Query> m_query;
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // per column, refreshed when the query resets
     struct FooterCell {

@@ -8,4 +8,5 @@ constexpr int Delete = 22;
 constexpr int Add = 23;
 constexpr int Price = 24;
 constexpr int QuickSearch = 25;
+constexpr int Export = 26;
 } // namespace ImageIndex

@@ -114,7 +114,7 @@ QString SettingsIni::ReadString(const QString &section, const QString &key, cons
 {
     const auto lines = ReadLines(m_fileName, nullptr);
     if (!lines) return defaultValue;
-    const int i = FindKey(*lines, section, key, nullptr);
+    const int i = FindKey(*lines, TrimText(section), TrimText(key), nullptr);
     if (i < 0) return defaultValue;
     const QString &text = (*lines)[i].text;
     QString value = TrimText(text.mid(text.indexOf(QLatin1Char('=')) + 1));
@@ -136,8 +136,9 @@ void SettingsIni::WriteString(const QString &section, const QString &key, const 
     auto refuse = [this](const QString &why) {
         return SettingsError(QStringLiteral("无法写入配置文件 %1：%2").arg(m_fileName, why).toStdString());
     };
+    // A key that begins with "[" would make a line that reads as a section when its value ends in "]".
     if (!FitsOnALine(section) || !FitsOnALine(key) || TrimText(key).isEmpty() ||
-        key.contains(QLatin1Char('=')))
+        key.contains(QLatin1Char('=')) || TrimText(key).startsWith(QLatin1Char('[')))
         throw refuse(QStringLiteral("名称无效"));
     if (!FitsOnALine(value)) throw refuse(QStringLiteral("值无效"));
 
@@ -146,16 +147,18 @@ void SettingsIni::WriteString(const QString &section, const QString &key, const 
     auto lines = ReadLines(m_fileName, &error);
     if (!lines) throw refuse(QStringLiteral("无法读取原有内容（%1）").arg(error));
 
-    const QByteArray line = ToGbk(key + QLatin1Char('=') + value);
+    // The names as the file's lines are read: trimmed.
+    const QString sectionName = TrimText(section), keyName = TrimText(key);
+    const QByteArray line = ToGbk(keyName + QLatin1Char('=') + value);
     int sectionEnd = -1;
-    const int i = FindKey(*lines, section, key, &sectionEnd);
+    const int i = FindKey(*lines, sectionName, keyName, &sectionEnd);
     if (i >= 0) {
         (*lines)[i].bytes = line;
     } else if (sectionEnd >= 0) {
         Insert(*lines, sectionEnd, line);
     } else {
         if (!lines->isEmpty() && !lines->last().text.isEmpty()) Insert(*lines, lines->size(), QByteArray());
-        Insert(*lines, lines->size(), ToGbk(QLatin1Char('[') + section + QLatin1Char(']')));
+        Insert(*lines, lines->size(), ToGbk(QLatin1Char('[') + sectionName + QLatin1Char(']')));
         Insert(*lines, lines->size(), line);
     }
 

@@ -2,6 +2,8 @@
 
 #include "foundation/untPublic.h"
 
+#include "BuildConfig.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,6 +22,8 @@ void TfrmData::DataModuleCreate()
     rdConn.Database = SysSet.DbName;
     rdConn.Username = SysSet.DbUser;
     rdConn.Password = SysSet.DbPassword;
+    rdConn.Encrypt = QEN_DB_ENCRYPT != 0;
+    rdConn.FreeTdsSection = QString::fromUtf8(QEN_DB_FREETDS_SECTION);
 }
 
 namespace {
@@ -72,6 +76,17 @@ QImage DrawPicture(int index)
         p.setBrush(QColor(245, 200, 50));
         p.drawEllipse(QRectF(2, 2, 12, 12));
         p.drawLine(QPointF(8, 5), QPointF(8, 11));
+        break;
+    case 26: // export: a sheet with an arrow leaving it
+        p.setBrush(QColor(235, 245, 235));
+        p.setPen(QPen(QColor(40, 120, 60), 1));
+        p.drawRect(QRectF(1.5, 1.5, 9, 12));
+        p.drawLine(QPointF(3.5, 5), QPointF(8.5, 5));
+        p.drawLine(QPointF(3.5, 8), QPointF(8.5, 8));
+        p.setPen(QPen(QColor(30, 110, 200), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, 11), QPointF(14.5, 11));
+        p.drawLine(QPointF(12, 8.5), QPointF(14.5, 11));
+        p.drawLine(QPointF(12, 13.5), QPointF(14.5, 11));
         break;
     default: {
         const int shape = index % 4;

@@ -73,6 +73,7 @@ TfrmAction::TfrmAction(QWidget *parent)
                            MakeColumn(QStringLiteral("UserName"), QStringLiteral("用户名称"), 150)},
                           tbUser);
     grdUser->setObjectName(QStringLiteral("grdUser"));
+    grdUser->SetExportName(QStringLiteral("用户管理"));
     grdUser->setGeometry(6, 6, 550, 236);
     pgEdit->addTab(tbUser, QStringLiteral("用户管理"));
 
@@ -90,6 +91,7 @@ TfrmAction::TfrmAction(QWidget *parent)
                      MakeColumn(QStringLiteral("LastUser"), QStringLiteral("最近登录人员"), 145), lastDate},
                     tbLogin);
     grdLogin->setObjectName(QStringLiteral("grdLogin"));
+    grdLogin->SetExportName(QStringLiteral("登录管理"));
     // At 12 pixels the 16-character identity fits its 120-pixel column.
     for (TDBGrid *grid : {grdUser, grdLogin})
         grid->View()->setFont(DialogFont(12));

@@ -34,6 +34,8 @@ TfrmShopAll::TfrmShopAll(QWidget *parent) : QWidget(parent), rdShop(&frmData->rd
     Toobar = MakeToolBar(this, QStringLiteral("Toobar"));
     tbLocate = AddToolButton(Toobar, "tbLocate", QStringLiteral("速查"), QStringLiteral("速查--(0)"),
                              ImageIndex::QuickSearch);
+    tbExport = AddToolButton(Toobar, "tbExport", QStringLiteral("导出"), QStringLiteral("导出商户列表"),
+                             ImageIndex::Export);
     Toobar->addSeparator();
     tbExit = AddToolButton(Toobar, "tbExit", QStringLiteral("退出"), QStringLiteral("退出--(Esc)"),
                            ImageIndex::Exit);
@@ -70,6 +72,7 @@ TfrmShopAll::TfrmShopAll(QWidget *parent) : QWidget(parent), rdShop(&frmData->rd
     layout->addWidget(grdShop);
 
     connect(tbLocate, &QToolButton::clicked, this, &TfrmShopAll::tbLocateClick);
+    connect(tbExport, &QToolButton::clicked, this, &TfrmShopAll::tbExportClick);
     connect(tbExit, &QToolButton::clicked, this, &TfrmShopAll::tbExitClick);
     new KeyPreview(this, [this](int &key, Qt::KeyboardModifiers modifiers) { FormKeyDown(key, modifiers); });
 
@@ -117,6 +120,11 @@ void TfrmShopAll::tbLocateClick()
         BusyCursor busy;
         MerchantStore::SearchDirectory(rdShop, TrimText(input));
     });
+}
+
+void TfrmShopAll::tbExportClick()
+{
+    Guard([this] { grdShop->Export(); });
 }
 
 void TfrmShopAll::tbExitClick()

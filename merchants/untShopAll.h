@@ -19,11 +19,13 @@ public:
     Query rdShop;
     QToolBar *Toobar;
     QToolButton *tbLocate;
+    QToolButton *tbExport;
     QToolButton *tbExit;
     TDBGrid *grdShop;
 
     void FormCreate();
     void tbLocateClick();
+    void tbExportClick();
     void tbExitClick();
     void FormKeyDown(int &key, Qt::KeyboardModifiers modifiers);
     void FormClose();

@@ -6,6 +6,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
+#include "shell/StretchedPicture.h"
 #include "shell/untUpdater.h"
 
 #include <QAction>
@@ -137,10 +138,9 @@ void TfrmMain::BuildDesktop()
     plTop = new QWidget(plDesktop);
     plTop->setObjectName(QStringLiteral("plTop"));
     plTop->setFixedHeight(75);
-    imgTool = new QLabel(plTop);
+    imgTool = new StretchedPicture(plTop);
     imgTool->setObjectName(QStringLiteral("imgTool"));
-    imgTool->setScaledContents(true);
-    imgTool->setPixmap(BannerPicture());
+    imgTool->SetFile(BannerPicturePath());
     auto *topLayout = new QGridLayout(plTop);
     topLayout->setContentsMargins(0, 0, 0, 0);
     topLayout->addWidget(imgTool, 0, 0);
@@ -197,9 +197,8 @@ void TfrmMain::BuildDesktop()
     plBack->setPalette(back);
     auto *backLayout = new QGridLayout(plBack);
     backLayout->setContentsMargins(0, 0, 0, 0);
-    imgDesktop = new QLabel(plBack);
+    imgDesktop = new StretchedPicture(plBack);
     imgDesktop->setObjectName(QStringLiteral("imgDesktop"));
-    imgDesktop->setScaledContents(true);
     imgDesktop->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     backLayout->addWidget(imgDesktop, 0, 0);
     Splitter->addWidget(plBack);
@@ -207,8 +206,12 @@ void TfrmMain::BuildDesktop()
     Splitter->setSizes({200, 800});
     desk->addWidget(Splitter, 1);
 
-    // Holds the focus while the desktop is shown, so that no visible control has it.
-    txtCloseImg = new QLineEdit(plDesktop);
+    // Holds the focus while the desktop is shown, so that no visible control has it. Never seen, it
+    // takes the windows' own font before it joins the desktop: an edit lays out its text as it is
+    // made, and in the base font it would load the serif face for itself alone (a megabyte or so).
+    txtCloseImg = new QLineEdit;
+    txtCloseImg->setFont(DialogFont(12));
+    txtCloseImg->setParent(plDesktop);
     txtCloseImg->setObjectName(QStringLiteral("txtCloseImg"));
     txtCloseImg->setGeometry(-50, 0, 20, 20);
     txtCloseImg->setFocusPolicy(Qt::ClickFocus);
@@ -244,13 +247,14 @@ void TfrmMain::FormCreate()
         });
     });
     lbCorp->setText(SysSet.AllName);
+    // As wide as the name: the banner is drawn at the window's width, and a wider label would
+    // reach past it.
+    lbCorp->resize(lbCorp->sizeHint().width() + 4, lbCorp->height());
+    plCorp->resize(lbCorp->width(), plCorp->height());
 
-    imgDesktop->setPixmap(DefaultDesktopPicture());
     const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/DeskTop.Jpg");
-    if (QFile::exists(own)) {
-        const QPixmap picture(own);
-        if (!picture.isNull()) imgDesktop->setPixmap(picture); // an unreadable file keeps the default
-    }
+    // An unreadable file keeps the built-in picture.
+    if (!QFile::exists(own) || !imgDesktop->SetFile(own)) imgDesktop->SetFile(DesktopPicturePath());
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

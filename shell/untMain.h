@@ -6,6 +6,7 @@
 #include <functional>
 
 class QLabel;
+class StretchedPicture;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -44,13 +45,13 @@ public:
     QTabBar *tbTask;
     QWidget *plDesktop;
     QWidget *plTop;
-    QLabel *imgTool;
+    StretchedPicture *imgTool;
     QWidget *plCorp;
     QLabel *lbCorp;
     QSplitter *Splitter;
     QToolBox *OutLookBar;
     QWidget *plBack;
-    QLabel *imgDesktop;
+    StretchedPicture *imgDesktop;
     QLineEdit *txtCloseImg;
     QMdiArea *mdiArea;
     TUpdater *Update = nullptr;

@@ -64,6 +64,8 @@ TfrmStock::TfrmStock(QWidget *parent) : QWidget(parent), rdStock(&frmData->rdCon
     Toobar = MakeToolBar(this, QStringLiteral("Toobar"));
     tbLocate = AddToolButton(Toobar, "tbLocate", QStringLiteral("速查"), QStringLiteral("库存速查--(0)"),
                              ImageIndex::Search);
+    tbExport = AddToolButton(Toobar, "tbExport", QStringLiteral("导出"), QStringLiteral("导出查询结果"),
+                             ImageIndex::Export);
     Toobar->addSeparator();
     tbExit = AddToolButton(Toobar, "tbExit", QStringLiteral("退出"), QStringLiteral("退出--(Esc)"),
                            ImageIndex::Exit);
@@ -78,6 +80,8 @@ TfrmStock::TfrmStock(QWidget *parent) : QWidget(parent), rdStock(&frmData->rdCon
     view->setShowGrid(true);
     grdStock->SetFooterVisible(false);
     grdStock->SetProportionalWidths(true);
+    grdStock->SetEmptyTexts(QStringLiteral("按 0 或点击 速查 开始查询"),
+                            QStringLiteral("没有找到符合条件的库存"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +90,7 @@ TfrmStock::TfrmStock(QWidget *parent) : QWidget(parent), rdStock(&frmData->rdCon
     layout->addWidget(grdStock, 1);
 
     connect(tbLocate, &QToolButton::clicked, this, [this] { Guard([this] { tbLocateClick(); }); });
+    connect(tbExport, &QToolButton::clicked, this, [this] { Guard([this] { tbExportClick(); }); });
     connect(tbExit, &QToolButton::clicked, this, [this] { Guard([this] { tbExitClick(); }); });
     connect(grdStock, &TDBGrid::DblClick, this, [this] { Guard([this] { grdStockDblClick(); }); });
     new KeyPreview(this, [this](int &key, Qt::KeyboardModifiers modifiers) {
@@ -104,6 +109,11 @@ void TfrmStock::tbLocateClick()
     frmStockFind = &dialog;
     dialog.exec();
     frmStockFind = nullptr;
+}
+
+void TfrmStock::tbExportClick()
+{
+    grdStock->Export();
 }
 
 void TfrmStock::tbExitClick()

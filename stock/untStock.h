@@ -22,12 +22,14 @@ public:
 
     QToolBar *Toobar;
     QToolButton *tbLocate;
+    QToolButton *tbExport;
     QToolButton *tbExit;
     TDBGrid *grdStock;
 
     static QList<GridColumn> Columns();
 
     void tbLocateClick();
+    void tbExportClick();
     void tbExitClick();
     void grdStockDblClick();
     void FormKeyDown(int &key, Qt::KeyboardModifiers modifiers);

@@ -7,6 +7,7 @@
 #include "foundation/ui/untMessages.h"
 #include "foundation/untData.h"
 #include "foundation/untPublic.h"
+#include "stores/StockSearch.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -158,13 +159,7 @@ void TfrmStockFind::RunSearch(int Trigger)
         BusyCursor busy;
         try {
             m_stock->Close();
-            const StockStatement statement =
-                BuildStockQuery(conditions, edtOrder->currentIndex(), SysSet.ShopNo);
-            m_stock->SQL = statement.lines;
-            m_stock->ClearParams();
-            for (const auto &[name, value] : statement.params)
-                m_stock->SetParam(name, value);
-            m_stock->Open();
+            OpenStockSearch(*m_stock, BuildStockQuery(conditions, edtOrder->currentIndex(), SysSet.ShopNo));
             m_stock->First();
             found = true;
         } catch (const std::exception &e) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/ui/untDialog.h"
-#include "stock/StockQuery.h"
+#include "stores/StockQuery.h"
 
 class QComboBox;
 class QFrame;

@@ -7,16 +7,18 @@
 #include "foundation/db/DbError.h"
 #include "foundation/db/GridModel.h"
 #include "foundation/db/SqlScript.h"
-#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/StoredProc.h"
 #include "foundation/ui/DBGrid.h"
 #include "merchants/untShop.h"
 #include "server/embedded/EmbeddedServer.h"
-#include "stock/StockQuery.h"
+#include "server/embedded/SqliteCollation.h"
 #include "stock/untStock.h"
+#include "stores/StockQuery.h"
+#include "stores/StockSearch.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <future>
@@ -101,6 +103,37 @@ SignInResult SignIn(const QString &shopNo, const QString &userNo, const QString 
             p.ParamText(QStringLiteral("AllName")), p.ParamText(QStringLiteral("Action"))};
 }
 
+// The refusal while a user number is held back after five wrong passwords in a row: 15 minutes after
+// the last one, shown rounded up to the whole minute.
+QString HeldBack(const QDateTime &lastFail)
+{
+    QDateTime until = lastFail.addSecs(15 * 60);
+    const QTime t = until.time();
+    if (t.second() != 0 || t.msec() != 0) until = until.addMSecs(60000 - t.second() * 1000 - t.msec());
+    return QStringLiteral("该用户密码连续输错5次,已暂停登录15分钟,请于%1以后再试!")
+        .arg(until.toString(QStringLiteral("HH:mm")));
+}
+
+// The count of wrong passwords the server keeps for a merchant and user number: {Failures, LastFail},
+// or an empty list when it keeps none.
+QVariantList FailureCount(FreshDb &db, const QString &shopNo, const QString &userNo)
+{
+    const ResultRows rows =
+        db.Rows(QStringLiteral("SELECT Failures, LastFail FROM Sys_LoginFail WHERE ShopNo=? AND UserNo=?"),
+                {shopNo, userNo});
+    if (rows.rows.empty()) return {};
+    return {rows.rows[0][0].toInt(), rows.rows[0][1].toDateTime()};
+}
+
+// Moves the last wrong password of a merchant's user number back by seconds, as if that time had passed.
+void MoveFailureBack(FreshDb &db, const QString &shopNo, const QString &userNo, int seconds)
+{
+    const QVariantList count = FailureCount(db, shopNo, userNo);
+    QVERIFY(!count.isEmpty());
+    db.Exec(QStringLiteral("UPDATE Sys_LoginFail SET LastFail=? WHERE ShopNo=? AND UserNo=?"),
+            {count[1].toDateTime().addSecs(-seconds), shopNo, userNo});
+}
+
 // Sp_Sys_Reg through the client's procedure caller; returns RunState.
 QString SignUp(const QString &shopNo, const QString &userNo = QStringLiteral("01"),
                const QString &password = QStringLiteral("pass1"),
@@ -154,7 +187,8 @@ QStringList FieldTexts(const Query &q, int row, const QStringList &fields)
     return texts;
 }
 
-// The rows of a stock search as text, and the sort key of each row.
+// The rows of a stock search as text, and the sort key of each row: as the search dialog runs it, the
+// embedded engine by the route it chooses.
 struct SearchResult {
     QList<QStringList> rows;
 };
@@ -163,7 +197,7 @@ SearchResult RunSearch(Connection &connection, const StockConditions &conditions
 {
     const StockStatement statement = BuildStockQuery(conditions, order, QStringLiteral("A001"));
     Query q(&connection);
-    OpenQuery(q, statement.lines, statement.params);
+    OpenStockSearch(q, statement);
     SearchResult result;
     for (int row = 0; row < q.RecordCount(); ++row) {
         QStringList cells;
@@ -288,6 +322,14 @@ private slots:
         for (const QString &output : {r.runState, r.shopName, r.allName, r.action})
             QVERIFY(!output.contains(QChar(0)) && !output.endsWith(QLatin1Char(' ')));
 
+        // Only a wrong user number or password is counted, under the merchant number as stored.
+        const int counted = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_LoginFail")).toInt();
+        if (runState == MsgBadUser) {
+            QCOMPARE(counted, 1);
+            QCOMPARE(FailureCount(db, shopNo.toUpper(), userNo).value(0).toInt(), 1);
+        } else {
+            QCOMPARE(counted, 0);
+        }
         if (runState != QLatin1String("0")) {
             QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_Login")).toInt(), hostsBefore);
             return;
@@ -407,6 +449,120 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(SignIn(QStringLiteral("M001"), QStringLiteral("01"), secret, KnownHost).runState,
                  MsgHostLocked);
+    }
+
+    // Five wrong passwords in a row hold the user number back for 15 minutes after the last one, whatever
+    // is typed meanwhile (and nothing of that is counted); the merchant's other users go on signing in.
+    // Once the time has passed, the right password signs in and the count is gone.
+    void fiveWrongPasswordsHoldTheUserBack()
+    {
+        FreshDb db;
+        AddSignInMerchants(db);
+        const QString shop = QStringLiteral("M001"), user = QStringLiteral("01");
+        const QString right = EncodePassword(QStringLiteral("Secret9")),
+                      wrong = EncodePassword(QStringLiteral("x"));
+        for (int i = 1; i <= 4; ++i) {
+            QCOMPARE(SignIn(shop, user, wrong, OtherHost).runState, MsgBadUser);
+            QCOMPARE(FailureCount(db, shop, user).value(0).toInt(), i);
+        }
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        const SignInResult fifth = SignIn(shop, user, wrong, OtherHost);
+        const QVariantList count = FailureCount(db, shop, user);
+        QCOMPARE(count.value(0).toInt(), 5);
+        const QDateTime lastFail = count.value(1).toDateTime();
+        QVERIFY2(lastFail >= before && lastFail <= QDateTime::currentDateTime().addSecs(2),
+                 qPrintable(lastFail.toString(Qt::ISODate)));
+        QCOMPARE(fifth.runState, HeldBack(lastFail));
+        QCOMPARE(fifth.action, QString());
+
+        for (const QString &password : {right, wrong}) {
+            const SignInResult r = SignIn(shop, user, password, OtherHost);
+            QCOMPARE(r.runState, HeldBack(lastFail));
+            QCOMPARE(r.shopName, QString());
+            QCOMPARE(r.action, QString());
+        }
+        QCOMPARE(FailureCount(db, shop, user), count);
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_Login WHERE ShopNo='M001'")).toInt(), 0);
+        QCOMPARE(SignIn(shop, QStringLiteral("02"), EncodePassword(QString()), OtherHost).runState,
+                 QStringLiteral("0"));
+
+        // A minute before the end it still holds, with the same time to try again.
+        MoveFailureBack(db, shop, user, 14 * 60);
+        QCOMPARE(SignIn(shop, user, right, OtherHost).runState,
+                 HeldBack(FailureCount(db, shop, user).value(1).toDateTime()));
+        MoveFailureBack(db, shop, user, 61);
+        const SignInResult after = SignIn(shop, user, right, OtherHost);
+        QCOMPARE(after.runState, QStringLiteral("0"));
+        QCOMPARE(after.action, QStringLiteral("01,03,"));
+        QCOMPARE(FailureCount(db, shop, user), QVariantList());
+    }
+
+    // A sign-in forgets the count; after a refusal period has passed, a wrong password starts a new one
+    // rather than holding the user back again at once. Refusals before the password is looked at, and
+    // a right password from a computer the merchant's lock keeps out, neither count nor forget.
+    void theCountStartsAgain()
+    {
+        FreshDb db;
+        AddSignInMerchants(db);
+        const QString right = EncodePassword(QStringLiteral("Secret9")),
+                      wrong = EncodePassword(QStringLiteral("x"));
+        const QString m1 = QStringLiteral("M001"), m4 = QStringLiteral("M004"), user = QStringLiteral("01");
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(SignIn(m1, user, wrong, OtherHost).runState, MsgBadUser);
+        QCOMPARE(SignIn(m1, user, right, OtherHost).runState, QStringLiteral("0"));
+        QCOMPARE(FailureCount(db, m1, user), QVariantList());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(SignIn(m1, user, wrong, OtherHost).runState, MsgBadUser);
+        QCOMPARE(SignIn(m1, user, wrong, OtherHost).runState,
+                 HeldBack(FailureCount(db, m1, user).value(1).toDateTime()));
+
+        MoveFailureBack(db, m1, user, 15 * 60);
+        QCOMPARE(SignIn(m1, user, wrong, OtherHost).runState, MsgBadUser);
+        QCOMPARE(FailureCount(db, m1, user).value(0).toInt(), 1);
+
+        // M004 locks sign-in to its known computers.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(SignIn(m4, user, wrong, OtherHost).runState, MsgBadUser);
+        QCOMPARE(SignIn(m4, user, right, OtherHost).runState, MsgHostLocked);
+        QCOMPARE(FailureCount(db, m4, user).value(0).toInt(), 3);
+        for (const QString &shop : {QStringLiteral("M002"), QStringLiteral("M003"), QStringLiteral("Z999")})
+            SignIn(shop, user, wrong, OtherHost);
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM Sys_LoginFail")).toInt(), 2);
+    }
+
+    // A user number the merchant does not have is counted and answered exactly as one it has, under the
+    // merchant number as stored and the number without trailing blanks: the answers never tell which
+    // user numbers exist. Each number has its own count.
+    void unknownUserNumbersAreAnsweredAsKnownOnes()
+    {
+        FreshDb db;
+        AddSignInMerchants(db);
+        const QString wrong = EncodePassword(QStringLiteral("x"));
+        const QString right = EncodePassword(QStringLiteral("Secret9"));
+        auto answers = [&](const QString &shopNo, const QString &userNo) {
+            QStringList texts;
+            for (int i = 0; i < 6; ++i)
+                texts << SignIn(shopNo, userNo, i == 5 ? right : wrong, OtherHost).runState;
+            return texts;
+        };
+        const QStringList known = answers(QStringLiteral("M001"), QStringLiteral("01"));
+        const QStringList unknown = answers(QStringLiteral("m001"), QStringLiteral("77 "));
+        QCOMPARE(known.mid(0, 4), QStringList(4, MsgBadUser));
+        QCOMPARE(
+            known[4],
+            HeldBack(FailureCount(db, QStringLiteral("M001"), QStringLiteral("01")).value(1).toDateTime()));
+        // Both runs are seconds apart, so the times to try again may differ by a minute: compare the texts
+        // without them.
+        static const QRegularExpression time(QStringLiteral("\\d\\d:\\d\\d"));
+        QCOMPARE(QString(unknown.join(QLatin1Char('|'))).replace(time, QStringLiteral("hh:mm")),
+                 QString(known.join(QLatin1Char('|'))).replace(time, QStringLiteral("hh:mm")));
+        const QVariantList count = FailureCount(db, QStringLiteral("M001"), QStringLiteral("77"));
+        QCOMPARE(count.value(0).toInt(), 5);
+        QCOMPARE(unknown[5], HeldBack(count.value(1).toDateTime()));
+        QCOMPARE(db.Scalar(QStringLiteral("SELECT ShopNo FROM Sys_LoginFail WHERE UserNo='77'")).toString(),
+                 QStringLiteral("M001"));
+        // Another unknown number is not held back by the first one's count.
+        QCOMPARE(SignIn(QStringLiteral("M001"), QStringLiteral("78"), wrong, OtherHost).runState, MsgBadUser);
     }
 
     void signUpCreatesTheMerchantWithItsUser()
@@ -596,7 +752,7 @@ private slots:
         conditions.goodsNo = stock[QStringLiteral("GoodsName")].mid(20, 10);
         conditions.model = stock[QStringLiteral("Model")].right(8);
         const StockStatement search = BuildStockQuery(conditions, 1, QStringLiteral("A001"));
-        OpenQuery(q, search.lines, search.params);
+        OpenStockSearch(q, search);
         QCOMPARE(q.RecordCount(), 1);
         QCOMPARE(FieldTexts(q, 0, {"ShopNo", "ShopName"}),
                  (QStringList{shopNo, shop[QStringLiteral("ShopName")]}));
@@ -648,7 +804,7 @@ private slots:
 
         TfrmStock browser;
         browser.resize(1100, 400);
-        OpenQuery(browser.rdStock, search.lines, search.params);
+        OpenStockSearch(browser.rdStock, search);
         model = browser.grdStock->Model();
         QCOMPARE(model->CellText(0, model->ColumnOfField(QStringLiteral("GoodsName"))),
                  stock[QStringLiteral("GoodsName")]);

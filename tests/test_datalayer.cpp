@@ -3,19 +3,26 @@
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/OdbcEngine.h"
+#include "foundation/db/GridModel.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
-#include "foundation/db/SqliteCollation.h"
 #include "foundation/db/Statement.h"
 #include "foundation/db/StoredProc.h"
+#include "foundation/db/TdsProbe.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/untPublic.h"
+#include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/TestServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <optional>
 
 class TestDataLayer : public QObject {
     Q_OBJECT
@@ -58,26 +65,30 @@ private slots:
     void chineseOrderInTheEmbeddedEngine()
     {
         QRandomGenerator rng(4711);
-        const QString alphabet = QStringLiteral(" -_./#()+,:;[]^`{}~'\"!0123456789AaBbCcXxZz\t");
+        // Every ASCII character but NUL, alone and in random text: the engine's own order of ASCII text.
+        QString alphabet;
+        for (int c = 1; c < 128; ++c)
+            alphabet += QChar(c);
         QStringList texts{QStringLiteral("QZQ-19"), QStringLiteral("qzq19"),      QStringLiteral("QZQ 19"),
                           QStringLiteral("刹车片"), QStringLiteral("滤清器"),     QStringLiteral("阿"),
                           QStringLiteral("爱"),     QStringLiteral("机油滤清器"), QStringLiteral("a刹"),
                           QStringLiteral("")};
+        for (QChar c : alphabet)
+            texts << QString(c) << QStringLiteral("a%1b").arg(c);
         for (int i = 0; i < 400; ++i) {
             QString text;
             for (int n = rng.bounded(6); n > 0; --n)
                 text += alphabet.at(rng.bounded(int(alphabet.size())));
             texts << text;
         }
-        if constexpr (!ChineseOrder::PinyinOrder)
-            QSKIP("this build's embedded engine orders by code point (Qt's SQLite plugin keeps SQLite "
-                  "private)");
         QTemporaryDir dir;
         Connection c;
         c.SetEmbeddedPath(dir.filePath(QStringLiteral("order.db")));
         c.Run(QStringLiteral("CREATE TABLE t (s TEXT)"), {});
+        DbTransaction transaction(c);
         for (const QString &text : texts)
             c.Run(QStringLiteral("INSERT INTO t VALUES (?)"), {text});
+        transaction.Commit();
         ResultRows rows;
         c.Run(Statement::AdaptForEmbedded(QStringLiteral("SELECT s FROM t ORDER BY s")), {}, &rows);
         QCOMPARE(int(rows.rows.size()), int(texts.size()));
@@ -185,6 +196,48 @@ private slots:
                      qPrintable(e.text()));
         }
         QVERIFY(!missing.Active());
+    }
+
+    // The embedded engine reads values as Qt's driver gives them: integers as qint64, reals as double,
+    // text whole, NULL as a null text; a byte array stays bytes; one statement at a time.
+    void embeddedValueTypes()
+    {
+        if (OnSqlServer()) QSKIP("the embedded engine's own reading");
+        FreshDb db;
+        ResultRows rows;
+        db.Data()->rdConn.Run(
+            QStringLiteral("SELECT ? AS i, ? AS r, ? AS t, ? AS n, ? AS b, ? AS f"),
+            {qint64(1) << 40, 2.5, QStringLiteral("汽配 Ä"), QVariant(), QByteArray("\0\xff", 2), true},
+            &rows);
+        QCOMPARE(rows.fields, (QStringList{"i", "r", "t", "n", "b", "f"}));
+        const std::vector<QVariant> &row = rows.rows.at(0);
+        QCOMPARE(row[0].typeId(), int(QMetaType::LongLong));
+        QCOMPARE(row[0].toLongLong(), qint64(1) << 40);
+        QCOMPARE(row[1].typeId(), int(QMetaType::Double));
+        QCOMPARE(row[1].toDouble(), 2.5);
+        QCOMPARE(row[2].toString(), QStringLiteral("汽配 Ä"));
+        QVERIFY(row[3].isNull());
+        QCOMPARE(row[3].typeId(), int(QMetaType::QString));
+        QCOMPARE(row[4].toByteArray(), QByteArray("\0\xff", 2));
+        QCOMPARE(row[5].toLongLong(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.Data()->rdConn.Run(QStringLiteral("SELECT 1; SELECT 2"), {}));
+    }
+
+    // Numbers in the general format of up to 15 significant digits; whole numbers take a shorter way
+    // that must print the same.
+    void generalNumberFormat_data()
+    {
+        QTest::addColumn<double>("value");
+        for (double v : {0.0, -0.0, 3.0, -7.0, 0.1, 1234567.5, 12.25, 1e14, 999999999999999.0, 1e15, -1e15,
+                         1e16, 123456789012345678.0, 9007199254740993.0, 1e-7, -2.5e-3})
+            QTest::addRow("%.17g", v) << v;
+    }
+
+    void generalNumberFormat()
+    {
+        QFETCH(double, value);
+        QCOMPARE(GridModel::GeneralFormat(value), QString::number(value, 'g', 15));
+        QCOMPARE(GridModel::GeneralFormat(float(value)), QString::number(double(float(value)), 'g', 15));
     }
 
     void booleanParameters()
@@ -489,32 +542,45 @@ private slots:
     // The connection string for each driver: FreeTDS on Linux, Microsoft's drivers on Windows.
     void connectionString_data()
     {
+        using Driver = Connection::OdbcDriver;
         QTest::addColumn<Connection::OdbcDriver>("driver");
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("section"); // the freetds.conf section naming the certificate to trust
         QTest::addColumn<QString>("expected");
-        QTest::newRow("FreeTDS") << Connection::OdbcDriver::FreeTds
-                                 << "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=Darel;UID=Demo;"
-                                    "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;";
-        QTest::newRow("ODBC Driver 18")
-            << Connection::OdbcDriver::MsOdbc18
-            << "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:192.168.1.10,1433;"
-               "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;Encrypt=yes;"
-               "TrustServerCertificate=yes;";
-        QTest::newRow("ODBC Driver 17")
-            << Connection::OdbcDriver::MsOdbc17
-            << "DRIVER={ODBC Driver 17 for SQL Server};SERVER=tcp:192.168.1.10,1433;"
-               "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;Encrypt=yes;"
-               "TrustServerCertificate=yes;";
-        QTest::newRow("SQL Server") << Connection::OdbcDriver::WindowsLegacy
-                                    << "DRIVER={SQL Server};SERVER=192.168.1.10,1433;Network=DBMSSOCN;"
-                                       "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;";
+        const QString account = "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;";
+        const QString freeTds = "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;" + account +
+                                "TDS_Version=7.4;ClientCharset=UTF-8;";
+        QTest::newRow("FreeTDS") << Driver::FreeTds << false << "" << freeTds;
+        QTest::newRow("FreeTDS, encrypted") << Driver::FreeTds << true << "" << freeTds + "Encryption=require;";
+        QTest::newRow("FreeTDS, certificate checked")
+            << Driver::FreeTds << true << "alliance"
+            << "DRIVER={FreeTDS};SERVERNAME=alliance;PORT=1433;" + account +
+                   "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;";
+        const QString ms18 = "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:192.168.1.10,1433;" + account;
+        // Driver 18 encrypts unless told not to: the string always says which.
+        QTest::newRow("ODBC Driver 18") << Driver::MsOdbc18 << false << "" << ms18 + "Encrypt=no;";
+        QTest::newRow("ODBC Driver 18, encrypted")
+            << Driver::MsOdbc18 << true << "" << ms18 + "Encrypt=yes;TrustServerCertificate=yes;";
+        QTest::newRow("ODBC Driver 18, certificate checked")
+            << Driver::MsOdbc18 << true << "alliance" << ms18 + "Encrypt=yes;TrustServerCertificate=no;";
+        QTest::newRow("ODBC Driver 17, encrypted")
+            << Driver::MsOdbc17 << true << ""
+            << "DRIVER={ODBC Driver 17 for SQL Server};SERVER=tcp:192.168.1.10,1433;" + account +
+                   "Encrypt=yes;TrustServerCertificate=yes;";
+        const QString legacy = "DRIVER={SQL Server};SERVER=192.168.1.10,1433;Network=DBMSSOCN;" + account;
+        QTest::newRow("SQL Server") << Driver::WindowsLegacy << false << "" << legacy + "Encrypt=no;";
+        QTest::newRow("SQL Server, encrypted")
+            << Driver::WindowsLegacy << true << "" << legacy + "Encrypt=yes;TrustServerCertificate=yes;";
     }
     void connectionString()
     {
         QFETCH(Connection::OdbcDriver, driver);
+        QFETCH(bool, encrypt);
+        QFETCH(QString, section);
         QFETCH(QString, expected);
         QCOMPARE(Connection::OdbcConnectionString(driver, QStringLiteral("192.168.1.10"), 1433,
                                                   QStringLiteral("Darel"), QStringLiteral("Demo"),
-                                                  QStringLiteral("Mbtk1974Mbtk")),
+                                                  QStringLiteral("Mbtk1974Mbtk"), encrypt, section),
                  expected);
         // A value with ';' or braces can't break out of its field.
         const QString text = Connection::OdbcConnectionString(driver, "h;x", 1, "d", "u", "a;b}c");
@@ -565,6 +631,93 @@ private slots:
 #else
         QCOMPARE(Connection::PlatformOdbcDriver(), Connection::OdbcDriver::FreeTds);
 #endif
+    }
+
+    // Encrypted TDS against a server that offers it (QEN_TSQL_TLS_PORT on QEN_TSQL_HOST, its self-signed
+    // certificate in QEN_TSQL_TLS_CA) and against the shared test server, which does not: the client asks
+    // for encryption and gets it, or refuses to talk in clear and says why. The server reports each
+    // session's encryption itself.
+    void encryptedConnections()
+    {
+        if (!OnSqlServer()) QSKIP("runs with the SQL Server suite");
+        const QString tlsPort = qEnvironmentVariable("QEN_TSQL_TLS_PORT");
+        const QString certificate = qEnvironmentVariable("QEN_TSQL_TLS_CA");
+        if (tlsPort.isEmpty() || certificate.isEmpty())
+            QSKIP("no T-SQL server with encryption is named (QEN_TSQL_TLS_PORT, QEN_TSQL_TLS_CA)");
+        const std::optional<TsqlServer> plain = TsqlServer::FromEnvironment();
+        QVERIFY(plain);
+        TsqlServer tls = *plain;
+        tls.port = tlsPort.toInt();
+
+        auto encryption = [](const TsqlServer &server, bool encrypt, const QString &section = QString()) {
+            Connection c;
+            server.Configure(c, QStringLiteral("master"));
+            c.Encrypt = encrypt;
+            c.FreeTdsSection = section;
+            ResultRows rows;
+            c.Run(
+                QStringLiteral("SELECT encrypt_option FROM sys.dm_exec_connections WHERE session_id=@@SPID"),
+                {}, &rows);
+            return rows.rows.empty() ? QString() : rows.rows[0][0].toString().toUpper();
+        };
+        QCOMPARE(encryption(tls, true), QStringLiteral("TRUE"));
+        QCOMPARE(encryption(tls, false), QStringLiteral("FALSE"));
+
+        try {
+            encryption(*plain, true);
+            QFAIL("connected without encryption");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("不提供加密连接")) && e.text().contains(plain->host),
+                     qPrintable(e.text()));
+        }
+        QCOMPARE(ProbeTdsEncryption(tls.host, tls.port, 5), TdsEncryption::Offered);
+        QCOMPARE(ProbeTdsEncryption(plain->host, plain->port, 5), TdsEncryption::NotOffered);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QCOMPARE(ProbeTdsEncryption(QStringLiteral("127.0.0.1"), silent.serverPort(), 1),
+                 TdsEncryption::Unknown);
+
+        // The server's certificate checked through a freetds.conf section: trusted when it is the one the
+        // section names, refused otherwise. (The test certificate names the address without a
+        // subjectAltName, which FreeTDS's host name check does not accept.)
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("freetds.conf"));
+        const QByteArray oldConf = qgetenv("FREETDSCONF");
+        qputenv("FREETDSCONF", conf.toLocal8Bit());
+        auto restore = qScopeGuard([&] {
+            if (oldConf.isNull())
+                qunsetenv("FREETDSCONF");
+            else
+                qputenv("FREETDSCONF", oldConf);
+        });
+        auto writeConf = [&](const QString &caFile) {
+            QFile f(conf);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(
+                QStringLiteral("[alliance]\n\thost = %1\n\tca file = %2\n\tcheck certificate hostname = no\n")
+                    .arg(tls.host, caFile)
+                    .toLocal8Bit());
+        };
+        writeConf(certificate);
+        QCOMPARE(encryption(tls, true, QStringLiteral("alliance")), QStringLiteral("TRUE"));
+
+        // Another certificate: one made here, which never signed the server's.
+        const QString stranger = dir.filePath(QStringLiteral("stranger.crt"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"),
+                       QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-nodes"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=stranger"), QStringLiteral("-keyout"),
+                       dir.filePath(QStringLiteral("stranger.key")), QStringLiteral("-out"), stranger});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            QSKIP("openssl cannot make a certificate");
+        writeConf(stranger);
+        try {
+            encryption(tls, true, QStringLiteral("alliance"));
+            QFAIL("trusted a certificate nobody vouched for");
+        } catch (const DbError &e) {
+            QVERIFY2(e.text().contains(QStringLiteral("证书不被本机信任")), qPrintable(e.text()));
+        }
     }
 
     void deadServerIsReportedPromptly()

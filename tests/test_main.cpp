@@ -6,6 +6,7 @@
 #include "foundation/ui/WorkspaceHost.h"
 #include "foundation/untPublic.h"
 #include "shell/Commands.h"
+#include "shell/StretchedPicture.h"
 #include "shell/untMain.h"
 
 #include <QAction>
@@ -191,7 +192,7 @@ private slots:
         QCOMPARE(h.main.OutLookBar->count(), 1);
         QCOMPARE(h.main.OutLookBar->itemText(0), QStringLiteral("业务导航"));
         QCOMPARE(QApplication::focusWidget(), h.main.txtCloseImg);
-        QVERIFY(!h.main.imgDesktop->pixmap().isNull()); // the built-in desktop picture
+        QCOMPARE(h.main.imgDesktop->File(), QStringLiteral(":/desktop.jpg")); // the built-in desktop picture
         QCOMPARE(h.main.Update, nullptr);
     }
 
@@ -513,13 +514,36 @@ private slots:
         QSize shown;
         {
             TfrmMain main(false);
-            shown = main.imgDesktop->pixmap().size();
+            shown = main.imgDesktop->PictureSize();
         }
         QFile::remove(path);
         if (valid)
             QCOMPARE(shown, QSize(64, 48));
         else
             QVERIFY(shown.width() > 64);
+    }
+
+    // The desktop picture is held while the desktop can be seen, no larger than its own size, and let
+    // go behind a workspace window; back on the desktop it is drawn again.
+    void desktopPictureHeldOnlyWhileShown()
+    {
+        Harness h;
+        QVERIFY(h.active);
+        const QImage shown = h.main.grab().toImage();
+        QCOMPARE(h.main.imgDesktop->Held().size(), h.main.imgDesktop->PictureSize());
+        // Stretched over the whole area, as the picture's own corner colours show.
+        const QPoint corner = h.main.imgDesktop->mapTo(&h.main, QPoint(2, 2));
+        QVERIFY(shown.pixelColor(corner) != h.main.plBack->palette().window().color());
+
+        h.main.OpenCommand(QStringLiteral("=frmStock"), QStringLiteral("联盟库存"));
+        QVERIFY(!h.main.plDesktop->isVisible());
+        QVERIFY(h.main.imgDesktop->Held().isNull());
+        QVERIFY(h.main.imgTool->Held().isNull());
+
+        h.main.tbTask->setCurrentIndex(0);
+        QVERIFY(h.main.plDesktop->isVisible());
+        QCOMPARE(h.main.grab().toImage().pixelColor(corner), shown.pixelColor(corner));
+        QVERIFY(!h.main.imgDesktop->Held().isNull());
     }
 
     void screenshot()

@@ -1,7 +1,9 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
+#include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
+#include "tests/fixture/QenAdmin.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QDir>
@@ -23,31 +25,11 @@ namespace {
 
 QString Tool()
 {
-    return qEnvironmentVariable("QEN_TEST_BINARY_DIR") + QStringLiteral("/qenadmin");
+    return QenAdmin::Path();
 }
 
-struct Result {
-    int code;
-    QString out;
-    QString err;
-};
-
-// fullDisk: every write to a file fails, as on a full disk.
-Result Run(const QStringList &args, const QByteArray &input = {}, bool fullDisk = false)
-{
-    QProcess p;
-#ifdef Q_OS_UNIX
-    if (fullDisk) p.setChildProcessModifier([] { LimitFileSize(0); });
-#else
-    if (fullDisk) qFatal("no full disk to run on here");
-#endif
-    p.start(Tool(), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using Result = QenAdmin::Result;
+using QenAdmin::Run;
 
 QByteArray ReadAll(const QString &path)
 {
@@ -112,22 +94,8 @@ QString ReferenceForm(const QString &password)
     return QString::fromLatin1(form + "}");
 }
 
-// The arguments that name the database under test, and what standard input must begin with for it
-// (the login's password, for a server).
-struct TargetArgs {
-    QStringList args;
-    QByteArray input;
-};
-
-TargetArgs DatabaseUnderTest(FreshDb &db)
-{
-    if (!OnSqlServer()) return {{db.Data()->rdConn.EmbeddedPath()}, {}};
-    const TsqlServer server = *TsqlServer::FromEnvironment();
-    return {{QStringLiteral("--server"), QStringLiteral("%1,%2").arg(server.host).arg(server.port),
-             QStringLiteral("--database"), TestServerDb::Instance().Db().Name(), QStringLiteral("--user"),
-             server.user},
-            server.password.toUtf8() + '\n'};
-}
+using QenAdmin::DatabaseUnderTest;
+using QenAdmin::TargetArgs;
 
 } // namespace
 
@@ -417,6 +385,7 @@ private slots:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
+        ChineseOrder::Install(db); // the order of the stock's sort indexes
         {
             QSqlQuery q(db);
             QVERIFY(

@@ -313,6 +313,50 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("Set"), key, QString()), QStringLiteral("\u3000B002\u3000"));
     }
 
+    // Names given with blanks around them are the names without: a write finds the line the file has,
+    // and reads find what was written, in an existing section or a new one.
+    void namesGivenWithBlanksAreTrimmed()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, "[Set]\r\nShopNo=A001\r\n");
+        SettingsIni ini(path);
+        QCOMPARE(ini.ReadString(QStringLiteral(" Set\t"), QStringLiteral("\tShopNo "), QString()),
+                 QStringLiteral("A001"));
+        ini.WriteString(QStringLiteral(" Set "), QStringLiteral(" ShopNo "), QStringLiteral("B002"));
+        ini.WriteString(QStringLiteral(" Win "), QStringLiteral(" Left "), QStringLiteral("100"));
+        QCOMPARE(ini.ReadString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QString()),
+                 QStringLiteral("B002"));
+        QCOMPARE(ini.ReadString(QStringLiteral(" Win "), QStringLiteral(" Left "), QString()),
+                 QStringLiteral("100"));
+        QCOMPARE(ini.ReadInteger(QStringLiteral("Win"), QStringLiteral("Left"), 0), 100);
+        QCOMPARE(ReadAll(path), QByteArray("[Set]\r\nShopNo=B002\r\n\r\n[Win]\r\nLeft=100\r\n"));
+    }
+
+    // Names a line of the file cannot hold so that it reads back are refused, and the file stays as it
+    // was: a key beginning with "[" (with a value ending in "]" its line would read as a section).
+    void namesThatCannotReadBackAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("key like a section") << QStringLiteral("[s]ShopNo") << QStringLiteral(",\"]");
+        QTest::newRow("key beginning with [ after blanks") << QStringLiteral("\t[x") << QStringLiteral("1");
+        QTest::newRow("key holding =") << QStringLiteral("a=b") << QStringLiteral("1");
+        QTest::newRow("blank key") << QStringLiteral(" \t") << QStringLiteral("1");
+        QTest::newRow("key with a line break") << QStringLiteral("a\nb") << QStringLiteral("1");
+    }
+    void namesThatCannotReadBackAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("qen.tmp"));
+        WriteBytes(path, kUsersFile);
+        SettingsIni ini(path);
+        QVERIFY_THROWS_EXCEPTION(SettingsError, ini.WriteString(QStringLiteral("Set"), key, value));
+        QCOMPARE(ReadAll(path), kUsersFile);
+    }
+
     // A full disk refuses the write: the error names the file, and the file keeps every line it
     // had (no short or empty file, no temporary file left beside it).
     void fullDiskKeepsTheFile_data()

@@ -4,7 +4,7 @@
 #include "foundation/ui/DBGrid.h"
 #include "merchants/untShop.h"
 #include "merchants/untShopEdit.h"
-#include "stock/StockQuery.h"
+#include "stores/StockQuery.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The stock search dialog, the stock browser and the owner's details, on the embedded database.
 #include "fixture/Fixture.h"
 #include "foundation/SettingsIni.h"
-#include "foundation/db/SqliteCollation.h"
 #include "foundation/ui/DBGrid.h"
 #include "foundation/untPublic.h"
+#include "server/embedded/SqliteCollation.h"
 #include "shell/Commands.h"
 #include "shell/untMain.h"
 #include "stock/untStock.h"

@@ -1,13 +1,13 @@
-// The stock search statement: which lines and parameter values each set of conditions gives,
-// and how the embedded engine receives it.
-#include "fixture/Fixture.h"
-#include "foundation/db/SqliteCollation.h"
-#include "foundation/db/Statement.h"
-#include "stock/StockQuery.h"
+// The stock search statement: which lines and parameter values each set of conditions gives, and the
+// embedded engine's forms of it and their choice.
+#include "stores/EmbeddedStockSearch.h"
+#include "stores/StockQuery.h"
+#include "tests/fixture/Database.h"
 
 using Params = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Params)
 Q_DECLARE_METATYPE(StockConditions)
+Q_DECLARE_METATYPE(EmbeddedStockSearch::Route)
 
 namespace {
 
@@ -196,35 +196,138 @@ private slots:
 
     void orderItemsCount() { QCOMPARE(StockOrderItems().size(), StockOrderCount); }
 
-    // The embedded engine gets the row limit at the very end, after the ORDER BY line in the
-    // server's Chinese order, and one positional parameter per name in the text, in order.
-    void embeddedForm_data()
+    // Which number-or-name terms the trigram index can look up, and the index query for them.
+    void indexTerms_data()
     {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("tail");
-        QTest::newRow("sorted") << 10 << " ORDER BY GoodsName COLLATE QEN_ZH,Base COLLATE QEN_ZH LIMIT 200";
-        QTest::newRow("unsorted") << -1 << "AND Base LIKE ? LIMIT 200";
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("match"); // empty: the scan answers
+        QTest::newRow("three characters") << "abc"
+                                          << "\"abc\"";
+        QTest::newRow("two characters") << "ab"
+                                        << "";
+        QTest::newRow("two after trimming") << " ab\t"
+                                            << "";
+        QTest::newRow("Chinese") << QStringLiteral("刹车片") << QStringLiteral("\"刹车片\"");
+        // Trigrams that cover the term side by side, and the last one.
+        QTest::newRow("covering trigrams") << "YC-123456"
+                                           << "\"YC-\" AND \"123\" AND \"456\"";
+        QTest::newRow("the last overlapping") << "YC-12"
+                                              << "\"YC-\" AND \"-12\"";
+        QTest::newRow("a trigram once") << "aaaa"
+                                        << "\"aaa\"";
+        QTest::newRow("inner blank") << "5W 30"
+                                     << "\"5W \" AND \" 30\"";
+        QTest::newRow("quote doubled") << "a\"bc"
+                                       << "\"a\"\"b\" AND \"\"\"bc\"";
+        QTest::newRow("percent") << "ab%cd"
+                                 << "";
+        QTest::newRow("underscore") << "ab_cd"
+                                    << "";
+        QTest::newRow("full-width") << QStringLiteral("ＡＢＣ") << QStringLiteral("\"ＡＢＣ\"");
     }
 
-    void embeddedForm()
+    void indexTerms()
     {
-        QFETCH(int, index);
-        QFETCH(QString, tail);
-        const StockStatement s = BuildStockQuery(
-            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, index,
-            QStringLiteral("A001"));
-        const auto positional =
-            Statement::ToPositional(Statement::AdaptForEmbedded(s.lines.join(QLatin1String("\r\n"))));
-        QVERIFY2(positional.text.endsWith(tail.replace("QEN_ZH", ChineseOrder::Name)),
-                 qPrintable(positional.text));
-        QVERIFY(positional.text.startsWith(QLatin1String("SELECT ShopNo,ShopName,")));
-        QVERIFY(!positional.text.contains(QLatin1String("TOP")));
-        QStringList names;
-        for (const auto &p : s.params)
-            names << p.first;
-        QCOMPARE(positional.names, names);
+        QFETCH(QString, typed);
+        QFETCH(QString, match);
+        const StockStatement s = BuildStockQuery({typed, {}, {}, {}}, 0, QStringLiteral("A001"));
+        QCOMPARE(EmbeddedStockSearch::UsesIndex(s), !match.isEmpty());
+        if (!match.isEmpty()) QCOMPARE(EmbeddedStockSearch::MatchExpression(s.trimmed.goodsNo), match);
+        QVERIFY(
+            !EmbeddedStockSearch::UsesIndex(BuildStockQuery({{}, typed, {}, {}}, 0, QStringLiteral("A001"))));
+    }
+
+    // Every route's statement binds one value per placeholder, the patterns the server's statement binds,
+    // and sorts by the order's keys in the Chinese order and then by row id.
+    void embeddedForms()
+    {
+        using namespace EmbeddedStockSearch;
+        const StockConditions all{QStringLiteral(" 刹车片 "), QStringLiteral("朗逸"), QStringLiteral("国产"),
+                                  QStringLiteral("冠盛")};
+        for (int order = -1; order < StockOrderCount; ++order) {
+            const StockStatement s = BuildStockQuery(all, order, QStringLiteral("A001"));
+            QList<Route> routes{Route::Scan, Route::Candidates};
+            if (CanWalk(s)) routes << Route::ProbeWalk << Route::DirectWalk;
+            QCOMPARE(CanWalk(s), order >= 0 && order <= 5);
+            for (Route route : routes) {
+                const Form f = Build(s, {route, 5000});
+                const QString where =
+                    QStringLiteral("order %1, route %2: %3").arg(order).arg(int(route)).arg(f.text);
+                QCOMPARE(f.text.count(QLatin1Char('?')), f.values.size());
+                QVERIFY2(
+                    f.text.startsWith(QLatin1String("SELECT ShopNo,ShopName,GoodsNo,OemNo,GoodsName,Model,"
+                                                    "Base,Factory,Unit,Qty,PriceSale,PriceQen FROM ")),
+                    qPrintable(where));
+                QVERIFY2(f.text.endsWith(QLatin1String(" LIMIT 200")), qPrintable(where));
+                QVERIFY(f.values.contains(QStringLiteral("A001")));
+                for (const auto &[name, value] : s.params)
+                    QVERIFY2(f.values.contains(value), qPrintable(name));
+                QStringList keys;
+                for (const QString &key :
+                     StockOrderBy(order).mid(10).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    keys << key + QStringLiteral(" COLLATE QEN_ZH");
+                // The candidates alone, in row id order, are ordered by the index's own row id.
+                keys << (order < 0 && route == Route::Candidates ? QStringLiteral("TextId")
+                                                                 : QStringLiteral("Id"));
+                QVERIFY2(f.text.contains(QStringLiteral("ORDER BY ") + keys.join(QLatin1Char(','))),
+                         qPrintable(where));
+                QCOMPARE(f.text.contains(QLatin1String("MATCH ?")),
+                         route == Route::Candidates || route == Route::ProbeWalk);
+                if (route == Route::Scan || route == Route::Candidates)
+                    QVERIFY2(f.text.contains(QLatin1String("Sys_Stock NOT INDEXED")), qPrintable(where));
+                else
+                    QCOMPARE(f.values.first(), QVariant(qint64(5000)));
+            }
+        }
+    }
+
+    // The route by the facts: the candidates for a rare term, a walk for a common one where the order
+    // allows it, the scan when the term is in most rows and no walk is to be had.
+    void routeChoice_data()
+    {
+        using EmbeddedStockSearch::Route;
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<qint64>("rows");
+        QTest::addColumn<qint64>("candidates");
+        QTest::addColumn<int>("passed"); // of the sample
+        QTest::addColumn<Route>("route");
+        const qint64 million = 1000000, cap = EmbeddedStockSearch::CandidateCountCap(million);
+        QTest::newRow("rare") << "2H0 475" << 0 << million << qint64(1) << 1 << Route::Candidates;
+        QTest::newRow("none") << "ZZZ" << 0 << million << qint64(0) << 0 << Route::Candidates;
+        QTest::newRow("common") << "abc" << 0 << million << qint64(50000) << 220 << Route::ProbeWalk;
+        QTest::newRow("very common") << "abc" << 3 << million << cap << 220 << Route::DirectWalk;
+        QTest::newRow("common, none passing")
+            << "abc" << 0 << million << qint64(50000) << 0 << Route::Candidates;
+        QTest::newRow("common, two keys")
+            << "abc" << 6 << million << qint64(50000) << 220 << Route::Candidates;
+        QTest::newRow("very common, two keys") << "abc" << 9 << million << cap << 220 << Route::Candidates;
+        QTest::newRow("in most rows, two keys") << "abc" << 9 << qint64(300000) << cap << 220 << Route::Scan;
+        QTest::newRow("short term") << "ab" << 0 << million << cap << 220 << Route::Scan;
+    }
+
+    void routeChoice()
+    {
+        using namespace EmbeddedStockSearch;
+        QFETCH(QString, term);
+        QFETCH(int, order);
+        QFETCH(qint64, rows);
+        QFETCH(qint64, candidates);
+        QFETCH(int, passed);
+        QFETCH(Route, route);
+        const StockStatement s = BuildStockQuery({term, {}, {}, {}}, order, QStringLiteral("A001"));
+        const Facts facts = ReadFacts({rows, candidates, passed});
+        QCOMPARE(facts.sampled, int(std::min<qint64>(candidates, SampleSize)));
+        const Plan plan = Choose(s, facts);
+        QCOMPARE(plan.route, route);
+        if (route == Route::ProbeWalk || route == Route::DirectWalk) {
+            // Room for the entries it should need (200 rows at the sampled share), never past the table.
+            const double share = double(passed) / facts.sampled;
+            QVERIFY2(plan.budget >= qint64(200 * rows / (candidates * share)) && plan.budget <= rows,
+                     qPrintable(QString::number(plan.budget)));
+        }
     }
 };
 
-QEN_TEST_MAIN(TestStockQuery)
+QEN_UNIT_TEST_MAIN(TestStockQuery)
 #include "test_stock_query.moc"

@@ -1,6 +1,7 @@
 // Builds (create) or drops (drop) the demo template database the server suites copy from: CTest
 // runs it before and after them. Exits 77 (skipped) when no T-SQL server is named.
 #include "foundation/db/DbError.h"
+#include "server/embedded/SqliteEngine.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallSqliteEngine();
     const auto server = TsqlServer::FromEnvironment();
     if (!server) {
         std::fprintf(stderr, "SKIPPED: QEN_TSQL_HOST names no T-SQL server\n");

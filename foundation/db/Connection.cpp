@@ -4,7 +4,7 @@
 
 #include "foundation/db/DbError.h"
 #include "foundation/db/OdbcEngine.h"
-#include "foundation/db/SqliteEngine.h"
+#include "foundation/db/TdsProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +24,42 @@ QString BraceQuoted(const QString &value)
     return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
+// Microsoft's drivers: encrypted as FreeTDS is, the certificate taken as it comes unless the operator
+// named a certificate to trust (for FreeTDS a freetds.conf section); then the certificate must chain to
+// one Windows trusts, where that operator puts the alliance's own.
+QStringList EncryptionKeywords(bool encrypt, const QString &freeTdsSection)
+{
+    if (!encrypt) return {QStringLiteral("Encrypt=no")};
+    return {QStringLiteral("Encrypt=yes"), freeTdsSection.isEmpty() ? QStringLiteral("TrustServerCertificate=yes")
+                                                                      : QStringLiteral("TrustServerCertificate=no")};
+}
+
 } // namespace
 
 Connection::Connection() = default;
 
 Connection::~Connection() = default;
+
+namespace {
+
+std::unique_ptr<EmbeddedEngineOpener> &InstalledOpener()
+{
+    static std::unique_ptr<EmbeddedEngineOpener> opener;
+    return opener;
+}
+
+EmbeddedEngineOpener &Opener()
+{
+    if (!InstalledOpener()) throw DbError(QStringLiteral("本程序不含内置数据库,请使用数据库服务器。"));
+    return *InstalledOpener();
+}
+
+} // namespace
+
+void InstallEmbeddedEngine(std::unique_ptr<EmbeddedEngineOpener> opener)
+{
+    InstalledOpener() = std::move(opener);
+}
 
 bool Connection::Connected() const
 {
@@ -50,14 +81,39 @@ void Connection::Open()
         OpenEmbedded();
     } else {
         const QString text =
-            OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username, Password);
+            OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username, Password, Encrypt,
+                                 FreeTdsSection);
         try {
             m_engine = std::make_unique<OdbcEngine>(text, LoginTimeoutSeconds);
         } catch (const DbError &e) {
+            if (Encrypt) ExplainEncryptionFailure(e);
             if (!e.text().isEmpty()) throw;
             throw DbError(QStringLiteral("无法连接数据库服务器 %1").arg(Server), e.kind());
         }
     }
+}
+
+// FreeTDS says only "connection failed" when the encryption it was told to require does not come about.
+// The server's first answer (which carries nothing secret) tells whether it offers encryption at all;
+// otherwise, unless the server turned the login down, it is the certificate FreeTDS did not trust.
+void Connection::ExplainEncryptionFailure(const DbError &failure) const
+{
+    const TdsEncryption offered = ProbeTdsEncryption(Server, Port, LoginTimeoutSeconds);
+    qCWarning(lcDb).noquote() << "encrypted connection to" << Server << "failed:" << failure.text()
+                              << (offered == TdsEncryption::NotOffered ? "(the server offers no encryption)"
+                                                                       : "");
+    if (offered == TdsEncryption::NotOffered)
+        throw DbError(QStringLiteral("数据库服务器 %1 不提供加密连接,而本程序只以加密方式连接,以免密码和数据"
+                                     "在网络上被人看到,因此没有连接。请联系平台管理员为服务器启用加密,"
+                                     "启用后再试。")
+                          .arg(Server),
+                      failure.kind());
+    if (offered == TdsEncryption::Offered && !failure.text().contains(QLatin1String("Login failed")))
+        throw DbError(QStringLiteral("无法与数据库服务器 %1 建立加密连接(%2):服务器的证书不被本机信任,"
+                                     "或加密协商失败。请联系平台管理员核对服务器证书和本机 freetds.conf "
+                                     "中的证书设置,改好后再试。")
+                          .arg(Server, failure.text()),
+                      failure.kind());
 }
 
 // The demo alliance, with its well-known administrator password, is created only where no database
@@ -70,8 +126,7 @@ void Connection::OpenEmbedded()
     const bool seenBefore = QFileInfo::exists(marker);
     const bool mayCreate = MayCreateEmbedded && !seenBefore;
     try {
-        m_engine = std::make_unique<SqliteEngine>(path, mayCreate ? EmbeddedCreation::WithDemo
-                                                                  : EmbeddedCreation::Never);
+        m_engine = Opener().Open(path, mayCreate);
     } catch (const DbError &e) {
         if (e.kind() != DbError::Kind::NoDatabase || !seenBefore) throw;
         throw DbError(QStringLiteral("%1它以前建立过,可能已被删除或清空;为免数据被演示数据取代,"
@@ -157,7 +212,7 @@ QSqlDatabase Connection::EmbeddedDb()
 {
     if (!IsEmbedded()) throw DbError(QStringLiteral("不是内置数据库"));
     Open();
-    return static_cast<SqliteEngine &>(*m_engine).Database();
+    return Opener().Database(*m_engine);
 }
 
 Connection::OdbcDriver Connection::PickOdbcDriver(bool windows, const QStringList &installedDrivers)
@@ -183,8 +238,8 @@ Connection::OdbcDriver Connection::PlatformOdbcDriver()
 }
 
 QString Connection::OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
-                                         const QString &database, const QString &user,
-                                         const QString &password)
+                                         const QString &database, const QString &user, const QString &password,
+                                         bool encrypt, const QString &freeTdsSection)
 {
     const QStringList account{
         QStringLiteral("DATABASE=") + BraceQuoted(database),
@@ -195,24 +250,27 @@ QString Connection::OdbcConnectionString(OdbcDriver driver, const QString &serve
     switch (driver) {
     case OdbcDriver::FreeTds:
         // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
-        parts << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + BraceQuoted(server)
+        // FreeTDS reads freetds.conf for SERVERNAME only, and takes no certificate in the string itself.
+        parts << QStringLiteral("DRIVER={FreeTDS}")
+              << (freeTdsSection.isEmpty() ? QStringLiteral("SERVER=") + BraceQuoted(server)
+                                           : QStringLiteral("SERVERNAME=") + BraceQuoted(freeTdsSection))
               << QStringLiteral("PORT=%1").arg(port) << account << QStringLiteral("TDS_Version=7.4")
               << QStringLiteral("ClientCharset=UTF-8");
+        if (encrypt) parts << QStringLiteral("Encryption=require");
         break;
     case OdbcDriver::MsOdbc18:
     case OdbcDriver::MsOdbc17:
-        // The server's address and port in one value, over TCP. Encrypted as FreeTDS does by default:
-        // with the certificate the server has, which an alliance's own server signs itself.
+        // The server's address and port in one value, over TCP. Driver 18 encrypts unless told not to.
         parts << (driver == OdbcDriver::MsOdbc18 ? QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server}")
                                                  : QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server}"))
               << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("tcp:%1,%2").arg(server).arg(port))
-              << account << QStringLiteral("Encrypt=yes") << QStringLiteral("TrustServerCertificate=yes");
+              << account << EncryptionKeywords(encrypt, freeTdsSection);
         break;
     case OdbcDriver::WindowsLegacy:
         // "Network=DBMSSOCN" is TCP/IP; the port follows the address after a comma.
         parts << QStringLiteral("DRIVER={SQL Server}")
               << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("%1,%2").arg(server).arg(port))
-              << QStringLiteral("Network=DBMSSOCN") << account;
+              << QStringLiteral("Network=DBMSSOCN") << account << EncryptionKeywords(encrypt, freeTdsSection);
         break;
     }
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');

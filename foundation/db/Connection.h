@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/db/DbError.h"
 #include "foundation/db/Engine.h"
 
 #include <QSqlDatabase>
@@ -26,6 +27,13 @@ public:
     QString Database;
     QString Username;
     QString Password;
+    // Encrypted TDS: with Encrypt the client asks FreeTDS for "Encryption=require" and never talks to
+    // the server in clear; a server that offers no encryption is refused with a message saying so.
+    // FreeTDS then checks the server's certificate only when it trusts one: FreeTdsSection names a
+    // section of freetds.conf that gives the server's host and its certificate ("ca file"), and the
+    // client connects through that section (with Port still its own) instead of Server.
+    bool Encrypt = false;
+    QString FreeTdsSection;
     // How long reaching the server may take, and how long one statement may wait, for rows another
     // user holds, say, before it fails with a clear message instead of freezing the client.
     int LoginTimeoutSeconds = 5;
@@ -69,14 +77,19 @@ public:
     // installed, else "SQL Server" (FreeTDS only when it alone is registered, as under Wine).
     static OdbcDriver PlatformOdbcDriver();
     static OdbcDriver PickOdbcDriver(bool windows, const QStringList &installedDrivers);
-    // DSN-less connection string for the driver (values with ';' or braces are brace-quoted).
+    // DSN-less connection string for the driver (values with ';' or braces are brace-quoted). Encrypted
+    // when asked; with a freeTdsSection, FreeTDS takes the server's host and the certificate to trust
+    // from that section of freetds.conf, and Microsoft's drivers check the certificate against the
+    // ones Windows trusts.
     static QString OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
-                                        const QString &database, const QString &user,
-                                        const QString &password);
+                                        const QString &database, const QString &user, const QString &password,
+                                        bool encrypt = false, const QString &freeTdsSection = QString());
 
 private:
     DbEngine &Engine();
     void OpenEmbedded();
+    // Throws a DbError that says why an encrypted connection failed, when that can be told.
+    void ExplainEncryptionFailure(const DbError &failure) const;
 
     std::unique_ptr<DbEngine> m_engine;
     QString m_embeddedPath;

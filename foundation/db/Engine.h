@@ -1,8 +1,10 @@
 #pragma once
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 // What a statement returns: its column names and its rows, read wholly into the client.
@@ -39,3 +41,16 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 };
+
+// The embedded engine lives in a library of its own above the data layer. A program that offers it
+// (qen, qenadmin, the tests) installs its opener at start; the data layer reaches it only through
+// this. The opener opens the file at path, creating it with the demo alliance when mayCreate allows,
+// and throws DbError.
+class EmbeddedEngineOpener {
+public:
+    virtual ~EmbeddedEngineOpener() = default;
+    virtual std::unique_ptr<DbEngine> Open(const QString &path, bool mayCreate) = 0;
+    // The opened file itself, for building and measuring it.
+    virtual QSqlDatabase Database(DbEngine &engine) = 0;
+};
+void InstallEmbeddedEngine(std::unique_ptr<EmbeddedEngineOpener> opener);

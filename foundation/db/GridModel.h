@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class Query;
 
@@ -35,7 +38,7 @@ class GridModel : public QAbstractTableModel {
 public:
     GridModel(Query *query, QList<GridColumn> columns, QObject *parent = nullptr);
 
-    Query *GetQuery() const { return m_query; }
+    Query *GetQuery() const;
     const QList<GridColumn> &Columns() const { return m_columns; }
     GridColumn &Column(int i) { return m_columns[i]; }
     int ColumnOfField(const QString &field) const;
@@ -53,17 +56,30 @@ public:
     // The text a cell shows.
     QString CellText(int row, int column) const;
     static QString GeneralFormat(const QVariant &value);
+    // The cell's value when it is a number (not empty), for a copy that keeps numbers as numbers.
+    std::optional<double> CellNumber(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // Sorts the rows read, without a new statement: by the values of one column (numbers as
+    // numbers, times in time order, text in the Chinese collation with digits read as numbers),
+    // stable, the current row staying the same row. Column -1 gives back the order they were read
+    // in. Every later load is sorted the same way, its first row current. A query with a pending
+    // row is not reordered until it browses again.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+
 signals:
     void FooterChanged();
 
 private:
-    Query *m_query;
+    // A window's query may go before its grid (a member destroyed before the dialog hides its
+    // children): from then on the model has no rows.
+    QPointer<Query> m_query;
     QList<GridColumn> m_columns;
     QList<int> m_fieldIndex; // per column, refreshed when the query resets
     struct FooterCell {
@@ -73,4 +89,12 @@ private:
     QMap<int, FooterCell> m_footer;
     std::function<RowColors(const Query &, int)> m_rowColors;
     void RefreshFieldIndex();
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_readOrder; // per row, its place in the order the rows were read (or added)
+    int m_nextRead = 0;
+    void ResetReadOrder();
+    std::vector<int> SortedRows() const;
+    void ApplySort();
 };

@@ -71,6 +71,20 @@ void Query::Open()
     Close();
     const Statement::Positional p = Statement::ToPositional(EngineText());
     Run(p.text, ParamValues(p.names), true);
+    Opened();
+}
+
+void Query::OpenRows(ResultRows rows)
+{
+    Close();
+    m_rowsAffected = -1;
+    m_fields = std::move(rows.fields);
+    m_rows = std::move(rows.rows);
+    Opened();
+}
+
+void Query::Opened()
+{
     m_current = m_rows.empty() ? -1 : 0;
     m_eof = m_rows.empty();
     m_state = State::Browse;
@@ -174,6 +188,26 @@ QVariant Query::Value(int row, int column) const
 {
     if (row < 0 || row >= RecordCount() || column < 0 || column >= m_fields.size()) return {};
     return m_rows[row][column];
+}
+
+bool Query::Reorder(const std::vector<int> &order)
+{
+    if (m_state != State::Browse || order.size() != m_rows.size()) return false;
+    std::vector<bool> seen(order.size(), false);
+    for (int from : order) {
+        if (from < 0 || from >= int(seen.size()) || seen[from]) return false;
+        seen[from] = true;
+    }
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    int current = -1;
+    for (int i = 0; i < int(order.size()); ++i) {
+        rows.push_back(std::move(m_rows[order[i]]));
+        if (order[i] == m_current) current = i;
+    }
+    m_rows = std::move(rows);
+    m_current = current;
+    return true;
 }
 
 void Query::SetUpdateTable(const QString &table, const QStringList &keyFields)

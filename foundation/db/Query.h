@@ -1,4 +1,6 @@
 #pragma once
+#include "foundation/db/Engine.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -32,7 +34,11 @@ public:
     QVariant Param(const QString &name) const;
     void ClearParams() { m_params.clear(); }
 
-    void Open();    // runs the statement and reads its rows; the first row is current
+    void Open(); // runs the statement and reads its rows; the first row is current
+    // Shows rows the caller read on the query's connection for the statement in SQL, as Open does: for
+    // a statement the embedded engine answers in a form of its own (the stock search's routes).
+    void OpenRows(ResultRows rows);
+    Connection *Conn() const { return m_connection; }
     void ExecSQL(); // runs a statement that returns no rows
     void Close();
     bool Active() const { return m_state != State::Inactive; }
@@ -54,6 +60,10 @@ public:
     int FieldInt(const QString &name) const;
     double FieldFloat(const QString &name) const;
     QVariant Value(int row, int column) const;
+    // Puts the rows read into another order, row i becoming the row that was at order[i]; the
+    // current row stays the same row. Only a browsing query is reordered (false otherwise), and
+    // order must name every row once.
+    bool Reorder(const std::vector<int> &order);
 
     // Data-bound editing. The table and the columns that identify its rows must be set before
     // a row is posted or deleted.
@@ -92,6 +102,7 @@ private:
     using Row = std::vector<QVariant>;
     QVariantList ParamValues(const QStringList &names) const;
     void Run(const QString &text, const QVariantList &values, bool readRows);
+    void Opened(); // the rows are read: first row current, browsing
     void ExecWrite(const QString &text, const QVariantList &values, bool mustReachRow);
     static QVariant BindValue(const QVariant &v);
     int RequireField(const QString &name) const;

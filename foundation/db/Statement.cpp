@@ -1,7 +1,5 @@
 #include "foundation/db/Statement.h"
 
-#include "foundation/db/SqliteCollation.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -53,8 +51,8 @@ QString WithChineseOrder(const QString &text)
     QStringList items = text.mid(start).split(QLatin1Char(','));
     for (QString &item : items)
         if (const auto m = column.match(item); m.hasMatch())
-            item = m.captured(1) + m.captured(2) + QLatin1String(" COLLATE ") +
-                   QLatin1String(ChineseOrder::Name) + m.captured(3) + m.captured(4);
+            item = m.captured(1) + m.captured(2) + QLatin1String(" COLLATE ") + QLatin1String(EmbeddedOrder) +
+                   m.captured(3) + m.captured(4);
     return text.left(start) + items.join(QLatin1Char(','));
 }
 

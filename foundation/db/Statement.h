@@ -11,6 +11,9 @@ namespace Statement {
 // Everything else is sent verbatim; SQL Server receives the text unchanged.
 QString AdaptForEmbedded(const QString &text);
 
+// The name of the embedded engine's Chinese collation that adapted statements sort by.
+inline constexpr const char *EmbeddedOrder = "QEN_ZH";
+
 // Replaces each ":Name" outside string literals with "?" and lists the names in order of
 // appearance (a name may appear more than once).
 struct Positional {

@@ -31,14 +31,16 @@ QPixmap LogoPicture()
     return Load(QStringLiteral(":/logo.png"));
 }
 
-QPixmap BannerPicture()
+QString BannerPicturePath()
 {
-    return Load(QStringLiteral(":/banner.png"));
+    EnsureResources();
+    return QStringLiteral(":/banner.png");
 }
 
-QPixmap DefaultDesktopPicture()
+QString DesktopPicturePath()
 {
-    return Load(QStringLiteral(":/desktop.jpg"));
+    EnsureResources();
+    return QStringLiteral(":/desktop.jpg");
 }
 
 QPixmap LargeImage(int index)

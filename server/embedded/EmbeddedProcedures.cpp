@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <QVariant>
+#include <algorithm>
 
 // Sp_Sys_Login and Sp_Sys_Reg of the embedded engine. They follow the T-SQL procedures in
 // server/mssql/02_procedures.sql rule for rule; a change to one belongs in the other too.
@@ -27,6 +28,18 @@ const QString MsgNotOnline = QStringLiteral("该商户尚未上线,不能登录,
 const QString MsgBadUser = QStringLiteral("用户编号或密码错误,请重新输入!");
 const QString MsgHostLocked = QStringLiteral("该商户已锁定登录,这台计算机不在允许登录的范围内!");
 const QString MsgShopTaken = QStringLiteral("该商户编号已被使用,请换一个编号!");
+
+// Wrong passwords in a row that hold a user number back, and for how long after the last of them.
+constexpr int FailuresAllowed = 5;
+constexpr int HeldBackSeconds = 15 * 60;
+
+// The refusal while a user number is held back: the time is the end of the period, rounded up to the
+// whole minute.
+QString MsgHeldBack(const QDateTime &until)
+{
+    return QStringLiteral("该用户密码连续输错5次,已暂停登录15分钟,请于%1以后再试!")
+        .arg(until.addSecs(59).toString(QStringLiteral("HH:mm")));
+}
 
 // The first user of a new merchant: its administrator with every code but 02 (merchant management,
 // which belongs to the platform administrator only).
@@ -84,10 +97,79 @@ bool SameState(const QString &state, const QString &expected)
     return Output(state) == expected;
 }
 
-// Sign-in. Checks, in order: the merchant exists, is online, the user and password match, and, while
-// the merchant's login lock is set, the computer has signed in for it before. On success the computer
-// is recorded in Sys_Login (LastUser is the user number) and the merchant's names and the user's
-// permission string are returned with RunState "0".
+// Times as Sys_Login and Sys_LoginFail keep them: local time in whole seconds.
+QString TimeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A stored time, written by the procedure ("2024-05-01 14:20:30") or by another program in ISO form
+// ("2024-05-01T14:20:30.000").
+QDateTime StoredTime(const QVariant &value)
+{
+    QString text = Text(value).trimmed();
+    if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) text[10] = QLatin1Char('T');
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) time = QDateTime::fromString(text, Qt::ISODate);
+    return time;
+}
+
+// The user number's count of wrong passwords in a row (Sys_LoginFail): per merchant as stored and user
+// number as typed without trailing blanks, whether or not the merchant has that user, so that an unknown
+// number is answered exactly as a known one.
+struct Failures {
+    int count = 0;   // 0: no row
+    QDateTime until; // the end of the refusal period that began with the last wrong password
+
+    bool HoldBack(const QDateTime &now) const
+    {
+        return count >= FailuresAllowed && until.isValid() && now < until;
+    }
+};
+
+Failures ReadFailures(QSqlDatabase &db, const QString &shopNo, const QString &userNo)
+{
+    QSqlQuery query = Prepare(
+        db, QStringLiteral("SELECT Failures, LastFail FROM Sys_LoginFail WHERE ShopNo = ? AND UserNo = ?"));
+    query.addBindValue(shopNo);
+    query.addBindValue(userNo);
+    Exec(query);
+    Failures f;
+    if (query.next()) {
+        f.count = std::max(query.value(0).toInt(), 1);
+        const QDateTime last = StoredTime(query.value(1));
+        if (last.isValid()) f.until = last.addSecs(HeldBackSeconds);
+    }
+    query.finish();
+    return f;
+}
+
+// Counts a wrong password: one more in the run, or the first of a new run once a refusal period has
+// passed. Returns the count now.
+int CountFailure(QSqlDatabase &db, const QString &shopNo, const QString &userNo, const Failures &before,
+                 const QDateTime &now)
+{
+    const int count = before.count == 0 || before.count >= FailuresAllowed ? 1 : before.count + 1;
+    QSqlQuery write = Prepare(
+        db, before.count == 0 ? QStringLiteral("INSERT INTO Sys_LoginFail (Failures, LastFail, ShopNo, "
+                                               "UserNo) VALUES (?, ?, ?, ?)")
+                              : QStringLiteral("UPDATE Sys_LoginFail SET Failures = ?, LastFail = ? "
+                                               "WHERE ShopNo = ? AND UserNo = ?"));
+    write.addBindValue(count);
+    write.addBindValue(TimeText(now));
+    write.addBindValue(shopNo);
+    write.addBindValue(userNo);
+    Exec(write);
+    return count;
+}
+
+// Sign-in. Checks, in order: the merchant exists, is online, the user number is not held back after
+// five wrong passwords in a row (for 15 minutes after the last; the password is then not looked at and
+// the attempt not counted), the user and password match (a wrong one is counted, and the fifth answers
+// with the refusal at once), and, while the merchant's login lock is set, the computer has signed in
+// for it before. On success the count is forgotten, the computer is recorded in Sys_Login (LastUser is
+// the user number) and the merchant's names and the user's permission string are returned with
+// RunState "0".
 void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
 {
     const QString shopNo = In(params, QStringLiteral("ShopNo"));
@@ -95,6 +177,11 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
     const QString password = In(params, QStringLiteral("Password"));
     const QString hostId = In(params, QStringLiteral("HostId"));
     const QString hostName = In(params, QStringLiteral("HostName"));
+    // Whole seconds, as the times are kept.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    QString failUser = userNo;
+    while (failUser.endsWith(QLatin1Char(' ')))
+        failUser.chop(1);
 
     Out(params, QStringLiteral("ShopName"), QString());
     Out(params, QStringLiteral("AllName"), QString());
@@ -124,6 +211,12 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
         return;
     }
 
+    const Failures failures = ReadFailures(db, storedShopNo, failUser);
+    if (failures.HoldBack(now)) {
+        Out(params, QStringLiteral("RunState"), MsgHeldBack(failures.until));
+        return;
+    }
+
     // The stored form is compared exactly: forms of passwords that differ in letter case can differ
     // only in letter case themselves.
     QSqlQuery user =
@@ -134,7 +227,10 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
     user.addBindValue(password);
     Exec(user);
     if (!user.next()) {
-        Out(params, QStringLiteral("RunState"), MsgBadUser);
+        user.finish();
+        const int count = CountFailure(db, storedShopNo, failUser, failures, now);
+        Out(params, QStringLiteral("RunState"),
+            count < FailuresAllowed ? MsgBadUser : MsgHeldBack(now.addSecs(HeldBackSeconds)));
         return;
     }
     const QString action = Output(user.value(0));
@@ -154,6 +250,12 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
         }
     }
 
+    QSqlQuery forget =
+        Prepare(db, QStringLiteral("DELETE FROM Sys_LoginFail WHERE ShopNo = ? AND UserNo = ?"));
+    forget.addBindValue(storedShopNo);
+    forget.addBindValue(failUser);
+    Exec(forget);
+
     QSqlQuery record =
         Prepare(db, QStringLiteral("INSERT INTO Sys_Login (ShopNo, HostId, HostName, LastUser, LastDate) "
                                    "VALUES (?, ?, ?, ?, ?) "
@@ -164,7 +266,7 @@ void SpSysLogin(QSqlDatabase &db, QMap<QString, QString> &params)
     record.addBindValue(hostId);
     record.addBindValue(hostName);
     record.addBindValue(userNo);
-    record.addBindValue(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    record.addBindValue(TimeText(now));
     Exec(record);
 
     Out(params, QStringLiteral("ShopName"), shopName);

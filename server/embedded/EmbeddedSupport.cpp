@@ -31,20 +31,25 @@ void Exec(QSqlQuery &query)
     if (!query.exec()) Fail(query.lastError());
 }
 
+// BEGIN IMMEDIATE takes the write lock before the first read. A deferred transaction that has read
+// cannot write once another connection has committed meanwhile: SQLite then fails it at once with
+// "database is locked" instead of waiting, and a sign-in among many would fail so.
 Transaction::Transaction(QSqlDatabase &db) : m_db(db)
 {
-    if (!m_db.transaction()) Fail(m_db.lastError());
+    Exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open) m_db.rollback();
+    if (!m_open) return;
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::Commit()
 {
-    if (!m_db.commit()) Fail(m_db.lastError());
+    Exec(m_db, QStringLiteral("COMMIT"));
     m_open = false;
 }
 

@@ -12,6 +12,9 @@
 
   The role QenClient holds what the client may do: read and write the four tables here, run the two
   procedures (02_procedures.sql). The client's login becomes a member of it (04_client_login.sql).
+  Sys_LoginFail, the sign-in's count of wrong passwords, is written by Sp_Sys_Login; the role may
+  read and write it too, since not every SQL Server-compatible server lets a procedure reach a table
+  its caller has no right on (and the client's login can change every password anyway).
 
   The same schema for the embedded engine is in server/embedded/EmbeddedSchema.cpp.
 */
@@ -74,6 +77,21 @@ CREATE TABLE dbo.Sys_Login (
 );
 GO
 
+-- Wrong passwords in a row, per merchant and user number as typed (without trailing blanks), whether
+-- or not the merchant has that user: written by Sp_Sys_Login, which refuses a user for 15 minutes after
+-- the fifth and forgets the count on a successful sign-in. LastFail is the latest wrong password.
+IF OBJECT_ID(N'dbo.Sys_LoginFail', N'U') IS NULL
+CREATE TABLE dbo.Sys_LoginFail (
+    ShopNo   VARCHAR(10) COLLATE Chinese_PRC_CI_AS NOT NULL,
+    UserNo   VARCHAR(50) COLLATE Chinese_PRC_CI_AS NOT NULL,
+    Failures INT NOT NULL,
+    LastFail DATETIME NOT NULL,
+    CONSTRAINT PK_Sys_LoginFail PRIMARY KEY (ShopNo, UserNo),
+    CONSTRAINT FK_Sys_LoginFail_Sys_Shop FOREIGN KEY (ShopNo) REFERENCES dbo.Sys_Shop (ShopNo)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+GO
+
 -- The shared stock. State 1 makes a row visible to the stock search; merchant management keeps it
 -- equal to "the merchant is online".
 IF OBJECT_ID(N'dbo.Sys_Stock', N'U') IS NULL
@@ -118,4 +136,5 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Shop TO QenClient;
 GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_User TO QenClient;
 GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Login TO QenClient;
 GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_Stock TO QenClient;
+GRANT SELECT, INSERT, UPDATE, DELETE ON dbo.Sys_LoginFail TO QenClient;
 GO

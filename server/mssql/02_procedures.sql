@@ -22,11 +22,20 @@ GO
   Sign-in. Checks, in this order:
     1. the merchant number exists (compared without case);
     2. the merchant is online: one awaiting review or blocked gets its own reason;
-    3. the user number and the stored password form match; one text for either being wrong, and the
+    3. the user number is not held back: five wrong passwords in a row for it (Sys_LoginFail) refuse it
+       for 15 minutes after the last of them, with the time to try again; the password is not looked at
+       then and the attempt is not counted;
+    4. the user number and the stored password form match; one text for either being wrong, and the
        form compared exactly (forms of passwords that differ in letter case differ only in letter case;
-       the form is pure ASCII, so a binary Latin collation compares it on every server);
-    4. while the merchant's login lock is set, this computer (HostId) has signed in for it before.
-  On success the computer is recorded in Sys_Login (HostName, LastUser = the user number, LastDate = now),
+       the form is pure ASCII, so a binary Latin collation compares it on every server). A wrong one is
+       counted; the fifth in a row answers with the refusal of step 3 at once;
+    5. while the merchant's login lock is set, this computer (HostId) has signed in for it before.
+  Failures count per merchant (as stored) and user number as typed without trailing blanks, whether or
+  not the merchant has such a user: an unknown number is answered exactly as a known one, so the answers
+  never tell which user numbers exist. After a refusal period has passed, the next wrong password
+  starts a new count.
+  On success the user's count of wrong passwords is forgotten, the computer is recorded in Sys_Login
+  (HostName, LastUser = the user number, LastDate = now),
   and the merchant's names (NULL as empty text), the user's permission string and RunState '0' return,
   without trailing blanks (a database whose columns are CHAR(n) pads them).
   Any other RunState is the reason shown to the user.
@@ -52,8 +61,15 @@ BEGIN
             @Name         VARCHAR(30),
             @FullName     VARCHAR(60),
             @UserFound    BIT = 0,
-            @UserAction   VARCHAR(50);
+            @UserAction   VARCHAR(50),
+            @FailUser     VARCHAR(50) = RTRIM(ISNULL(@UserNo, '')),
+            @Failures     INT,
+            @Until        DATETIME,
+            @HeldBack     BIT = 0,
+            @Now          DATETIME = GETDATE();
 
+    -- Whole seconds, as the embedded engine keeps them.
+    SET @Now = DATEADD(millisecond, -DATEPART(millisecond, @Now), @Now);
     SELECT @ShopName = '', @AllName = '', @Action = '', @RunState = '';
 
     BEGIN TRY
@@ -68,11 +84,18 @@ BEGIN
         WHERE ShopNo = @ShopNo;
 
         IF @StoredShopNo IS NOT NULL
+        BEGIN
             SELECT @UserFound = 1, @UserAction = Action
             FROM dbo.Sys_User
             WHERE ShopNo = @StoredShopNo
               AND UserNo = @UserNo
               AND Password = @Password COLLATE Latin1_General_BIN2;
+
+            -- The lock hints keep two wrong passwords at once from both starting a count.
+            SELECT @Failures = Failures, @Until = DATEADD(minute, 15, LastFail)
+            FROM dbo.Sys_LoginFail WITH (UPDLOCK, HOLDLOCK)
+            WHERE ShopNo = @StoredShopNo AND UserNo = @FailUser;
+        END;
 
         IF @StoredShopNo IS NULL
             SET @RunState = N'商户编号不存在,请检查后重新输入!';
@@ -82,14 +105,34 @@ BEGIN
             SET @RunState = N'该商户已被屏蔽,不能登录,请与平台管理员联系!';
         ELSE IF ISNULL(@State, '') <> N'已上线'
             SET @RunState = N'该商户尚未上线,不能登录,请与平台管理员联系!';
+        ELSE IF @Failures >= 5 AND @Now < @Until
+            SET @HeldBack = 1;
         ELSE IF @UserFound = 0
-            SET @RunState = N'用户编号或密码错误,请重新输入!';
+        BEGIN
+            IF @Failures IS NULL
+                INSERT INTO dbo.Sys_LoginFail (ShopNo, UserNo, Failures, LastFail)
+                VALUES (@StoredShopNo, @FailUser, 1, @Now);
+            ELSE
+                UPDATE dbo.Sys_LoginFail
+                SET Failures = CASE WHEN Failures >= 5 THEN 1 ELSE Failures + 1 END,
+                    LastFail = @Now
+                WHERE ShopNo = @StoredShopNo AND UserNo = @FailUser;
+
+            SELECT @Failures = CASE WHEN @Failures >= 5 OR @Failures IS NULL THEN 1 ELSE @Failures + 1 END,
+                   @Until = DATEADD(minute, 15, @Now);
+            IF @Failures < 5
+                SET @RunState = N'用户编号或密码错误,请重新输入!';
+            ELSE
+                SET @HeldBack = 1;
+        END
         ELSE IF @Locked = 1
                 AND NOT EXISTS (SELECT 1 FROM dbo.Sys_Login
                                 WHERE ShopNo = @StoredShopNo AND HostId = @HostId)
             SET @RunState = N'该商户已锁定登录,这台计算机不在允许登录的范围内!';
         ELSE
         BEGIN
+            DELETE FROM dbo.Sys_LoginFail WHERE ShopNo = @StoredShopNo AND UserNo = @FailUser;
+
             -- Record the computer; the lock hints keep two sign-ins from one computer from both inserting.
             UPDATE dbo.Sys_Login WITH (UPDLOCK, HOLDLOCK)
             SET HostName = LEFT(@HostName, 30),
@@ -106,6 +149,11 @@ BEGIN
                    @Action = ISNULL(RTRIM(@UserAction), ''),
                    @RunState = '0';
         END;
+
+        -- Held back: the time is the end of the 15 minutes, rounded up to the whole minute.
+        IF @HeldBack = 1
+            SET @RunState = N'该用户密码连续输错5次,已暂停登录15分钟,请于'
+                            + CONVERT(VARCHAR(5), DATEADD(second, 59, @Until), 108) + N'以后再试!';
 
         COMMIT TRANSACTION;
     END TRY

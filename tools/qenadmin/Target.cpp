@@ -6,7 +6,7 @@ namespace qenadmin {
 
 QString ServerTargetUsage()
 {
-    return QStringLiteral("--server HOST[,PORT] --database NAME --user USER");
+    return QStringLiteral("--server HOST[,PORT] --database NAME --user USER [--encrypt]");
 }
 
 bool TakeServerTarget(QStringList &args, Target &target, QString &error)
@@ -14,6 +14,10 @@ bool TakeServerTarget(QStringList &args, Target &target, QString &error)
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
+        if (arg == QLatin1String("--encrypt")) {
+            target.encrypt = true;
+            continue;
+        }
         const bool option = arg == QLatin1String("--server") || arg == QLatin1String("--database") ||
                             arg == QLatin1String("--user");
         if (!option) {
@@ -42,7 +46,7 @@ bool TakeServerTarget(QStringList &args, Target &target, QString &error)
             target.user = value;
         }
     }
-    if (target.server || !target.database.isEmpty() || !target.user.isEmpty()) {
+    if (target.server || target.encrypt || !target.database.isEmpty() || !target.user.isEmpty()) {
         if (!target.server || target.host.isEmpty() || target.database.isEmpty() || target.user.isEmpty()) {
             error = QStringLiteral("a server target needs all of %1").arg(ServerTargetUsage());
             return false;
@@ -67,6 +71,7 @@ void Configure(Connection &connection, const Target &target, QTextStream &input)
     connection.Database = target.database;
     connection.Username = target.user;
     connection.Password = input.readLine();
+    connection.Encrypt = target.encrypt;
     connection.LoginTimeoutSeconds = 10;
 }
 

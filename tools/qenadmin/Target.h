@@ -7,7 +7,7 @@ class Connection;
 
 // Where a command works: an embedded database file (PATH), or a database on SQL Server
 // (--server HOST[,PORT] --database NAME --user USER, the login's password read as the first line
-// of standard input).
+// of standard input; with --encrypt only over an encrypted connection).
 namespace qenadmin {
 
 struct Target {
@@ -17,6 +17,7 @@ struct Target {
     int port = 1433;
     QString database;
     QString user;
+    bool encrypt = false;
 };
 
 // The words that name a server target, for usage lines.

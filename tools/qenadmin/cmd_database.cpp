@@ -2,9 +2,9 @@
 // set-password) a database on SQL Server.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteEngine.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteEngine.h"
 #include "server/transfer/AllianceCopy.h"
 #include "tools/qenadmin/Command.h"
 #include "tools/qenadmin/Target.h"

@@ -1,4 +1,5 @@
 // qenadmin: the alliance operator's command-line tool.
+#include "server/embedded/SqliteEngine.h"
 #include "tools/qenadmin/Command.h"
 
 #include <QCoreApplication>
@@ -50,6 +51,7 @@ void Print(const QString &text)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    InstallSqliteEngine();
     QCoreApplication::setOrganizationName(QStringLiteral("qen"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {

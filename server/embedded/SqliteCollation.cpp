@@ -1,14 +1,15 @@
-#include "foundation/db/SqliteCollation.h"
+#include "server/embedded/SqliteCollation.h"
 
 #include "foundation/db/DbError.h"
 
 #include <QCollator>
 #include <QSqlDriver>
 #include <QVariant>
+#include <algorithm>
 #include <array>
-#ifdef QEN_SHARED_SQLITE
+#include <cstring>
 #include <sqlite3.h>
-#endif
+#include <string_view>
 
 namespace ChineseOrder {
 
@@ -25,32 +26,22 @@ QCollator &Collator()
     return collator;
 }
 
-#ifdef QEN_SHARED_SQLITE
 // ASCII text, the bulk of part numbers, is compared without the collator: ICU gives every ASCII
-// character one primary weight of its own (control characters none), and at this strength only the
-// primary weights decide. The weights are read off the collator itself.
+// character but the control characters (which it ignores) one primary weight of its own, a letter the
+// same in either case, and at this strength only the primary weights decide. The order is written out
+// here rather than read off the collator, so that a search ordered by part number never loads ICU's
+// Chinese collation (over a megabyte); test_datalayer checks it against the collator.
 constexpr int kIgnorable = -1;
 const std::array<int, 128> &AsciiWeights()
 {
     static const std::array<int, 128> weights = [] {
-        std::array<int, 128> w{};
-        QList<char> chars;
-        for (int c = 0; c < 128; ++c) {
-            if (Collator().compare(QString(QLatin1Char(char(c))), QString()) == 0)
-                w[c] = kIgnorable;
-            else
-                chars << char(c);
-        }
-        std::stable_sort(chars.begin(), chars.end(), [](char a, char b) {
-            return Collator().compare(QString(QLatin1Char(a)), QString(QLatin1Char(b))) < 0;
-        });
+        std::array<int, 128> w;
+        w.fill(kIgnorable);
         int weight = 0;
-        for (qsizetype i = 0; i < chars.size(); ++i) {
-            if (i > 0 &&
-                Collator().compare(QString(QLatin1Char(chars[i - 1])), QString(QLatin1Char(chars[i]))) != 0)
-                ++weight;
-            w[uchar(chars[i])] = weight;
-        }
+        for (const char c : std::string_view("\t\n\v\f\r _-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$0123456789"))
+            w[uchar(c)] = weight++;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            w[uchar(c)] = w[uchar(c - 'A' + 'a')] = weight++;
         return w;
     }();
     return weights;
@@ -80,13 +71,15 @@ int CompareAscii(const unsigned char *a, int na, const unsigned char *b, int nb)
 
 int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
 {
+    // Equal text is common in the sort indexes (a name or an origin shared by many rows) and is equal
+    // in any order: no need to ask the collator.
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
     const auto *ua = static_cast<const unsigned char *>(a);
     const auto *ub = static_cast<const unsigned char *>(b);
     if (IsAscii(ua, na) && IsAscii(ub, nb)) return CompareAscii(ua, na, ub, nb);
     return Compare(QString::fromUtf8(static_cast<const char *>(a), na),
                    QString::fromUtf8(static_cast<const char *>(b), nb));
 }
-#endif
 
 } // namespace
 
@@ -96,7 +89,6 @@ int Compare(const QString &a, const QString &b)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-#ifdef QEN_SHARED_SQLITE
 void Install(QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -111,11 +103,5 @@ void Install(sqlite3 *connection)
         SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(connection)));
 }
-#else
-void Install(QSqlDatabase &db)
-{
-    if (!db.isOpen()) throw DbError(QStringLiteral("内置数据库没有打开"));
-}
-#endif
 
 } // namespace ChineseOrder

@@ -19,7 +19,14 @@ struct StockStatement {
     QStringList lines; // sent joined by CR LF
     // Parameter values in the order they are set; every one is bound as text.
     QList<QPair<QString, QString>> params;
+    // What the lines say, for the embedded engine's own form of the search (EmbeddedStockSearch).
+    StockConditions trimmed;
+    int sortIndex = -1; // -1: no sort order
+    QString shopNo;
 };
+
+// The most rows a search returns (the TOP of the statement).
+constexpr int StockRowLimit = 200;
 
 // The sort orders of the search dialog, in list order.
 constexpr int StockOrderCount = 14;

@@ -1,4 +1,4 @@
-#include "stock/StockQuery.h"
+#include "stores/StockQuery.h"
 
 #include "foundation/untPublic.h"
 
@@ -61,6 +61,9 @@ StockStatement BuildStockQuery(const StockConditions &conditions, int sortIndex,
     const QString base = TrimText(conditions.base);
 
     StockStatement s;
+    s.trimmed = {goodsNo, model, base, factory};
+    s.sortIndex = sortIndex >= 0 && sortIndex < StockOrderCount ? sortIndex : -1;
+    s.shopNo = shopNo;
     s.lines << QStringLiteral(
         "SELECT TOP 200 ShopNo,ShopName,GoodsNo,OemNo,GoodsName,Model,Base,Factory,Unit,Qty,"
         "PriceSale,PriceQen FROM Sys_Stock WHERE State=1 AND ShopNo<>:ShopNo ");

@@ -1,8 +1,12 @@
 #pragma once
 #include "foundation/db/Engine.h"
 
+#include "server/embedded/SqliteStatement.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+struct sqlite3;
 
 // Whether opening an embedded database may create it: with the demo alliance, with the platform
 // administrator alone, or not at all. A file that is there and holds something other than an
@@ -31,12 +35,19 @@ public:
 
 private:
     QString m_name;
+    sqlite3 *m_handle = nullptr; // the connection Qt's driver opened, for statements run directly
     int m_timeoutSeconds = -1;
+    SqliteStatement::Kept m_kept; // the last statement run without reading rows
 };
+
+// Makes the embedded engine the one every Connection with an empty server address opens. Called once
+// at start by each program that offers the embedded database.
+void InstallSqliteEngine();
 
 // Opens an embedded database file with the engine settings every connection uses. A missing or
 // empty file is created as creation allows (the schema, the administrator with password "admin",
-// the demo data); a file holding anything but an alliance database is refused and left alone.
+// the demo data) and the schema of a file made by an older program is brought up to date; a
+// file holding anything but an alliance database is refused and left alone.
 // Used by the engine and by qenadmin.
 QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &path,
                                   EmbeddedCreation creation);

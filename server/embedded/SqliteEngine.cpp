@@ -1,17 +1,19 @@
-#include "foundation/db/SqliteEngine.h"
+#include "server/embedded/SqliteEngine.h"
 
 #include "foundation/db/DbError.h"
-#include "foundation/db/SqliteCollation.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -86,9 +88,12 @@ void CreateDatabaseFile(const QString &path, bool withDemo)
     {
         QSqlDatabase db = OpenFile(name, part);
         try {
-            EmbeddedServer::CreateSchema(db);
+            // The search index is built once the demo's rows are in: in one pass it costs a third of
+            // keeping it current row by row.
+            EmbeddedServer::CreateSchema(db, 0);
             EmbeddedServer::CreateAdministrator(db, QStringLiteral("admin"));
             if (withDemo) EmbeddedServer::CreateDemoData(db);
+            EmbeddedServer::UpgradeSchema(db);
         } catch (...) {
             db = QSqlDatabase();
             CloseFile(name);
@@ -115,7 +120,16 @@ QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &
         } catch (const DbError &) {
             // not a database at all
         }
-        if (ready) return db;
+        if (ready) {
+            try {
+                EmbeddedServer::UpgradeSchema(db); // a file made by an older program
+            } catch (...) {
+                db = QSqlDatabase();
+                CloseFile(connectionName);
+                throw;
+            }
+            return db;
+        }
         db = QSqlDatabase();
         CloseFile(connectionName);
         throw DbError(QStringLiteral("%1 不是联盟数据库,它没有被改动。").arg(QDir::toNativeSeparators(path)),
@@ -135,11 +149,18 @@ QSqlDatabase OpenEmbeddedDatabase(const QString &connectionName, const QString &
 SqliteEngine::SqliteEngine(const QString &path, EmbeddedCreation creation)
     : m_name(QStringLiteral("qen-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    OpenEmbeddedDatabase(m_name, path, creation);
+    QSqlDatabase db = OpenEmbeddedDatabase(m_name, path, creation);
+    m_handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    // The page cache need hold little more than the upper levels of the trees a search walks, which grow
+    // with the file: SQLite's default of 2 MB for a large one, a quarter of it for the demo's (there it
+    // would be a sixth of the client's heap).
+    const qint64 cacheKiB = std::clamp(QFileInfo(path).size() / 1024 / 64, qint64(512), qint64(2048));
+    Exec(db, QStringLiteral("PRAGMA cache_size=-%1").arg(cacheKiB));
 }
 
 SqliteEngine::~SqliteEngine()
 {
+    m_kept = {}; // finalized before its connection closes
     CloseFile(m_name);
 }
 
@@ -156,32 +177,12 @@ void SqliteEngine::SetStatementTimeout(int seconds)
     m_timeoutSeconds = seconds;
 }
 
+// A statement that returns no rows and runs again with new values (the batches of a stock import)
+// is prepared once: preparing costs more than running it, and Qt's placeholder handling grows with
+// the square of the number of values.
 int SqliteEngine::Run(const QString &text, const QVariantList &values, ResultRows *rows)
 {
-    QSqlQuery q(Database());
-    q.setForwardOnly(true);
-    if (!q.prepare(text)) Fail(q.lastError(), m_timeoutSeconds);
-    for (int i = 0; i < values.size(); ++i) {
-        // Flags are 0/1 here; SQL Server takes them as bit.
-        const QVariant &v = values[i];
-        q.bindValue(i, v.typeId() == QMetaType::Bool ? QVariant(v.toBool() ? 1 : 0) : v);
-    }
-    if (!q.exec()) Fail(q.lastError(), m_timeoutSeconds);
-    const int affected = q.numRowsAffected();
-    if (!rows) return affected;
-    const QSqlRecord record = q.record();
-    ResultRows out;
-    for (int i = 0; i < record.count(); ++i)
-        out.fields << record.fieldName(i);
-    while (q.next()) {
-        std::vector<QVariant> row(out.fields.size());
-        for (int i = 0; i < out.fields.size(); ++i)
-            row[i] = q.value(i);
-        out.rows.push_back(std::move(row));
-    }
-    if (q.lastError().isValid()) Fail(q.lastError(), m_timeoutSeconds);
-    *rows = std::move(out);
-    return affected;
+    return SqliteStatement::Run(m_handle, text, values, rows, m_timeoutSeconds, &m_kept);
 }
 
 void SqliteEngine::Call(const QString &procedure, QList<ProcParam> &params)
@@ -215,4 +216,26 @@ void SqliteEngine::Rollback()
 {
     QSqlDatabase db = Database();
     if (!db.rollback()) Fail(db.lastError(), m_timeoutSeconds);
+}
+
+namespace {
+
+class SqliteOpener : public EmbeddedEngineOpener {
+public:
+    std::unique_ptr<DbEngine> Open(const QString &path, bool mayCreate) override
+    {
+        return std::make_unique<SqliteEngine>(path, mayCreate ? EmbeddedCreation::WithDemo
+                                                              : EmbeddedCreation::Never);
+    }
+    QSqlDatabase Database(DbEngine &engine) override
+    {
+        return static_cast<SqliteEngine &>(engine).Database();
+    }
+};
+
+} // namespace
+
+void InstallSqliteEngine()
+{
+    InstallEmbeddedEngine(std::make_unique<SqliteOpener>());
 }

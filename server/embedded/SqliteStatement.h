@@ -1,0 +1,34 @@
+#pragma once
+#include "foundation/db/Engine.h"
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One statement on an open SQLite connection, through the library itself rather than Qt's driver:
+// Qt's driver hands every text through UTF-16 (the statement and each value read), which costs a
+// search of a few hundred rows as much as a quarter of the engine's own time. Values come back as
+// Qt's driver gives them: integers as qint64, reals as double, text as QString, NULL as a null QString.
+namespace SqliteStatement {
+
+struct Finalize {
+    void operator()(sqlite3_stmt *stmt) const;
+};
+
+// A statement run without reading rows, kept prepared for its next run: a batch of writes (a stock
+// import's inserts) then skips preparing each time. Reset after its run, it holds no lock.
+struct Kept {
+    QString text;
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt;
+};
+
+// Runs text with positional '?' values and, when rows is given, reads every row. Returns the number of
+// rows the last write changed. Throws DbError (a timeout after timeoutSeconds when the database stayed
+// locked). With kept, a statement without rows is taken from and left in it.
+int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows *rows, int timeoutSeconds,
+        Kept *kept = nullptr);
+
+} // namespace SqliteStatement

@@ -65,7 +65,7 @@ SaveAnswer &SaveDialog()
 QByteArray ZipEntry(const QString &path, const char *name)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
     if (!archive) return {};
     QByteArray data;
     zip_stat_t stat;

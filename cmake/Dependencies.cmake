@@ -14,10 +14,11 @@ function(qen_prefixed_library target prefix header)
   if(NOT ${id}_INCLUDE_DIR OR NOT ${id}_LIBRARY)
     message(FATAL_ERROR "${header} or its library (${arg_NAMES}) not found under ${prefix}")
   endif()
-  add_library(${target} INTERFACE IMPORTED GLOBAL)
-  target_include_directories(${target} INTERFACE ${${id}_INCLUDE_DIR})
-  target_link_libraries(${target} INTERFACE ${${id}_LIBRARY} ${arg_LINK})
-  target_compile_definitions(${target} INTERFACE ${arg_DEFINES})
+  # An imported library file (not a bare path), so that the linker gets what a static one needs after it.
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${id}_LIBRARY}
+                        INTERFACE_INCLUDE_DIRECTORIES ${${id}_INCLUDE_DIR}
+                        INTERFACE_LINK_LIBRARIES "${arg_LINK}" INTERFACE_COMPILE_DEFINITIONS "${arg_DEFINES}")
 endfunction()
 
 # A library pkg-config knows, under its own target name.
@@ -29,10 +30,16 @@ function(qen_pkg_library target module)
 endfunction()
 
 if(QEN_DEPS_PREFIX)
-  # Static libraries: what they use themselves comes along (zlib from the toolchain's root).
+  # Static libraries: what they use themselves comes along (zlib from the toolchain's root, static
+  # too, so that no zlib DLL need travel with the program).
+  set(ZLIB_USE_STATIC_LIBS ON)
   find_package(ZLIB REQUIRED)
   qen_prefixed_library(qen::sqlite3 ${QEN_DEPS_PREFIX} sqlite3.h NAMES libsqlite3.a sqlite3)
-  qen_prefixed_library(qen::zip ${QEN_DEPS_PREFIX} zip.h NAMES libzip.a zip LINK ZLIB::ZLIB $<$<BOOL:${WIN32}>:bcrypt;advapi32>
+  set(zip_system_libraries "")
+  if(WIN32)
+    set(zip_system_libraries bcrypt advapi32) # its random numbers
+  endif()
+  qen_prefixed_library(qen::zip ${QEN_DEPS_PREFIX} zip.h NAMES libzip.a zip LINK ZLIB::ZLIB ${zip_system_libraries}
                        DEFINES ZIP_STATIC)
   qen_prefixed_library(qen::xlsxwriter ${QEN_DEPS_PREFIX} xlsxwriter.h NAMES libxlsxwriter.a xlsxwriter
                        LINK ZLIB::ZLIB)

@@ -1,6 +1,7 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
 #include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteDriver.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 #include "tests/fixture/QenAdmin.h"
@@ -382,7 +383,7 @@ private slots:
                 QByteArray("30417265831950\n"));
         QCOMPARE(filler.code, 2);
 
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(new SqliteDriver, QStringLiteral("check"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         ChineseOrder::Install(db); // the order of the stock's sort indexes

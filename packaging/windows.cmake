@@ -1,5 +1,6 @@
 # The Windows zip: qen.exe and qenadmin.exe with the Qt libraries, the plugins they load at run
-# time (window system, style, SQL drivers, picture formats, TLS), libsodium and the compiler's
+# time (window system, style, the ODBC SQL driver, picture formats, TLS; the embedded database has
+# its own driver over the SQLite linked in), libsodium and the compiler's
 # runtime libraries, laid out as Qt looks for them beside the program. Everything is named here,
 # taken from the imported Qt targets and the toolchain, so any Qt for MinGW gives the same zip.
 
@@ -45,7 +46,6 @@ endforeach()
 set(qen_win_plugins
   QWindowsIntegrationPlugin platforms
   QWindowsVistaStylePlugin styles
-  QSQLiteDriverPlugin sqldrivers
   QODBCDriverPlugin sqldrivers
   QJpegPlugin imageformats
   QICOPlugin imageformats
@@ -55,7 +55,7 @@ while(qen_win_plugins)
   list(POP_FRONT qen_win_plugins plugin folder)
   if(TARGET Qt6::${plugin})
     install(FILES $<TARGET_FILE:Qt6::${plugin}> DESTINATION ${folder})
-  elseif(plugin MATCHES "^(QWindowsIntegrationPlugin|QSQLiteDriverPlugin|QODBCDriverPlugin|QJpegPlugin)$")
+  elseif(plugin MATCHES "^(QWindowsIntegrationPlugin|QODBCDriverPlugin|QJpegPlugin)$")
     message(FATAL_ERROR "The Qt for Windows has no ${plugin}, which qen cannot run without")
   endif()
 endwhile()

@@ -2,8 +2,8 @@
 // procedures, script batches, and every statement the client sends.
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
-#include "foundation/db/OdbcEngine.h"
 #include "foundation/db/GridModel.h"
+#include "foundation/db/OdbcEngine.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/Statement.h"
@@ -13,6 +13,7 @@
 #include "foundation/untPublic.h"
 #include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/Platform.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QElapsedTimer>
@@ -97,10 +98,11 @@ private slots:
             QVERIFY2(ChineseOrder::Compare(a, b) <= 0,
                      qPrintable(QStringLiteral("[%1] before [%2]").arg(a, b)));
         }
+        QCOMPARE(ChineseOrder::Compare(QStringLiteral("qzq-1a9"), QStringLiteral("QZQ-1A9")), 0);
+        if (RunsUnderWine()) QSKIP("Wine's Chinese collation has no pinyin order (Windows' has)");
         // Pinyin: ai (爱) after a (阿), lü (滤) before sha (刹); case is ignored.
         QVERIFY(ChineseOrder::Compare(QStringLiteral("阿"), QStringLiteral("爱")) < 0);
         QVERIFY(ChineseOrder::Compare(QStringLiteral("滤清器"), QStringLiteral("刹车片")) < 0);
-        QCOMPARE(ChineseOrder::Compare(QStringLiteral("qzq-1a9"), QStringLiteral("QZQ-1A9")), 0);
     }
 
     void namedParametersToPositional()
@@ -551,7 +553,8 @@ private slots:
         const QString freeTds = "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;" + account +
                                 "TDS_Version=7.4;ClientCharset=UTF-8;";
         QTest::newRow("FreeTDS") << Driver::FreeTds << false << "" << freeTds;
-        QTest::newRow("FreeTDS, encrypted") << Driver::FreeTds << true << "" << freeTds + "Encryption=require;";
+        QTest::newRow("FreeTDS, encrypted")
+            << Driver::FreeTds << true << "" << freeTds + "Encryption=require;";
         QTest::newRow("FreeTDS, certificate checked")
             << Driver::FreeTds << true << "alliance"
             << "DRIVER={FreeTDS};SERVERNAME=alliance;PORT=1433;" + account +

@@ -2,8 +2,10 @@
 // QSqlQuery sees them.
 #include "server/embedded/SqliteCollation.h"
 #include "server/embedded/SqliteDriver.h"
+#include "tests/fixture/Platform.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -364,7 +366,7 @@ private slots:
         sqlite3 *connection = SqliteDriver::Connection(db);
         QVERIFY(connection);
         QCOMPARE(handle.value<sqlite3 *>(), connection);
-        QVERIFY(QString::fromUtf8(sqlite3_db_filename(connection, "main"))
+        QVERIFY(QDir::fromNativeSeparators(QString::fromUtf8(sqlite3_db_filename(connection, "main")))
                     .endsWith(QStringLiteral("/driver.db")));
         ChineseOrder::Install(db);
         Exec(db, QStringLiteral("CREATE TABLE W (T TEXT)"));
@@ -378,8 +380,9 @@ private slots:
         std::sort(expected.begin(), expected.end(),
                   [](const QString &a, const QString &b) { return ChineseOrder::Compare(a, b) < 0; });
         QCOMPARE(order, expected);
-        QVERIFY(order.indexOf(QStringLiteral("阿")) <
-                order.indexOf(QStringLiteral("张"))); // not by code point
+        if (!RunsUnderWine()) // (Wine's Chinese collation has no pinyin order)
+            QVERIFY(order.indexOf(QStringLiteral("阿")) <
+                    order.indexOf(QStringLiteral("张"))); // not by code point
         db.close();
         QVERIFY(!db.driver()->handle().isValid());
         QVERIFY(!SqliteDriver::Connection(db));

@@ -30,8 +30,9 @@ QString BraceQuoted(const QString &value)
 QStringList EncryptionKeywords(bool encrypt, const QString &freeTdsSection)
 {
     if (!encrypt) return {QStringLiteral("Encrypt=no")};
-    return {QStringLiteral("Encrypt=yes"), freeTdsSection.isEmpty() ? QStringLiteral("TrustServerCertificate=yes")
-                                                                      : QStringLiteral("TrustServerCertificate=no")};
+    return {QStringLiteral("Encrypt=yes"), freeTdsSection.isEmpty()
+                                               ? QStringLiteral("TrustServerCertificate=yes")
+                                               : QStringLiteral("TrustServerCertificate=no")};
 }
 
 } // namespace
@@ -80,9 +81,8 @@ void Connection::Open()
     if (IsEmbedded()) {
         OpenEmbedded();
     } else {
-        const QString text =
-            OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username, Password, Encrypt,
-                                 FreeTdsSection);
+        const QString text = OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username,
+                                                  Password, Encrypt, FreeTdsSection);
         try {
             m_engine = std::make_unique<OdbcEngine>(text, LoginTimeoutSeconds);
         } catch (const DbError &e) {
@@ -238,8 +238,8 @@ Connection::OdbcDriver Connection::PlatformOdbcDriver()
 }
 
 QString Connection::OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
-                                         const QString &database, const QString &user, const QString &password,
-                                         bool encrypt, const QString &freeTdsSection)
+                                         const QString &database, const QString &user,
+                                         const QString &password, bool encrypt, const QString &freeTdsSection)
 {
     const QStringList account{
         QStringLiteral("DATABASE=") + BraceQuoted(database),

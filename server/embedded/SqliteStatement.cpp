@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTime>
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 
@@ -100,8 +101,14 @@ Prepared Prepare(sqlite3 *db, const QString &text)
     // makes the search index's triggers and the sort indexes anew), and SQLite's own second try met
     // another change. It reports a table that is there as missing ("no such table: Sys_Shop" on
     // deleting a merchant, whose cascades read the other tables); the statement is prepared again.
+    // Newer SQLite (3.53, the Windows build's) gives that case as a plain error naming the table, so
+    // a missing table is asked after once more too: a table really missing stays missing.
+    const auto changedUnderneath = [db](int rc) {
+        return rc == SQLITE_SCHEMA ||
+               (rc == SQLITE_ERROR && std::strncmp(sqlite3_errmsg(db), "no such table:", 14) == 0);
+    };
     p.rc = SQLITE_SCHEMA;
-    for (int attempt = 0; p.rc == SQLITE_SCHEMA && attempt < kPrepareAttempts; ++attempt) {
+    for (int attempt = 0; changedUnderneath(p.rc) && attempt < kPrepareAttempts; ++attempt) {
         sqlite3_stmt *prepared = nullptr;
         p.rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
         p.stmt.reset(prepared);

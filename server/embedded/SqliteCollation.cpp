@@ -78,9 +78,9 @@ int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
     // Equal text is common in the sort indexes (a name or an origin shared by many rows) and is equal
     // in any order: no need to ask the collator.
     if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
+#ifdef QEN_COLLATOR_ICU
     const auto *ua = static_cast<const unsigned char *>(a);
     const auto *ub = static_cast<const unsigned char *>(b);
-#ifdef QEN_COLLATOR_ICU
     if (IsAscii(ua, na) && IsAscii(ub, nb)) return CompareAscii(ua, na, ub, nb);
 #endif
     return Compare(QString::fromUtf8(static_cast<const char *>(a), na),

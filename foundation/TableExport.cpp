@@ -66,8 +66,9 @@ void WriteCsv(const QString &path, const Table &table)
 
 void WriteXlsx(const QString &path, const Table &table)
 {
-    // The library writes the whole file when the workbook is closed; until then nothing is on disk.
-    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    // The library writes the whole file when the workbook is closed; until then nothing is on disk. It
+    // takes a UTF-8 name on every platform (built so for Windows by scripts/windows-deps).
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
     if (!book) throw WriteFailed(path, QStringLiteral("无法创建工作簿"));
     lxw_worksheet *sheet = workbook_add_worksheet(book, SheetName(table.name).toUtf8().constData());
     lxw_format *bold = workbook_add_format(book);

@@ -43,10 +43,22 @@ void SaveLoginIds();
 // Settings file name for an executable file name: first "exe" (case-sensitive) becomes "tmp";
 // a name without "exe" gets ".tmp" appended.
 QString SettingsFileName(const QString &exeFileName);
+// The settings file the program reads and writes: in UserSettingsDirPath().
 QString SettingsFilePath();
+// The same name in SystemDirPath().
+QString SystemSettingsFilePath();
 
-// The program's configuration directory, ending in "/".
+// Linux: the program's configuration directory, ending in "/". Windows: the system directory,
+// ending in one backslash.
 QString SystemDirPath();
+// Where the settings file is written. Linux: SystemDirPath(). Windows: the user's own
+// configuration folder (AppData\Local\...), ending in "/": a normal user may not write the
+// system directory, and each user remembers their own sign-in numbers.
+QString UserSettingsDirPath();
+// A settings file left in the system directory (by an administrator, or an older install) is taken
+// over once: copied to the user's file when that does not exist yet. True when it copied; the file
+// in the system directory is never written. InitPublic does this on Windows.
+bool AdoptSettingsFile(const QString &from, const QString &to);
 QString LocalComputerName();
 
 // Removes characters of code 32 or below at both ends, nothing else.

@@ -106,7 +106,8 @@ QString XlsxSource::ColumnName(int index) const
 XlsxSource::XlsxSource(const QString &path) : m_path(path)
 {
     int code = 0;
-    m_archive.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    // libzip takes UTF-8 names on every platform (not the ANSI code page of QFile::encodeName on Windows).
+    m_archive.reset(zip_open(path.toUtf8().constData(), ZIP_RDONLY, &code));
     if (!m_archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

@@ -1,5 +1,7 @@
 #include "shell/untUpdater.h"
 
+#include "update/ProgramFile.h"
+
 #include "BuildConfig.h"
 #include "foundation/Log.h"
 #include "foundation/ui/untDialog.h"
@@ -71,6 +73,8 @@ TUpdater::TUpdater(QWidget *parent)
 
 void TUpdater::Start()
 {
+    // Programs an earlier update set aside while they ran (Windows) have ended by now, or go next time.
+    RemoveProgramLeftovers(m_client->programPath);
     m_client->Start();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/db/Connection.h"
 #include "foundation/db/DbError.h"
 #include "foundation/db/GridModel.h"
+#include "foundation/db/OdbcEngine.h"
 #include "foundation/db/Query.h"
 #include "foundation/db/SqlScript.h"
 #include "foundation/db/Statement.h"
@@ -12,6 +13,7 @@
 #include "foundation/untPublic.h"
 #include "server/embedded/SqliteCollation.h"
 #include "tests/fixture/Fixture.h"
+#include "tests/fixture/Platform.h"
 #include "tests/fixture/TestServer.h"
 
 #include <QElapsedTimer>
@@ -55,7 +57,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, adapted);
-        QCOMPARE(Statement::AdaptForEmbedded(text), adapted);
+        // The rows name the pinyin collation; a build without it orders by SQLite's NOCASE.
+        QCOMPARE(Statement::AdaptForEmbedded(text), adapted.replace("QEN_ZH", ChineseOrder::Name));
     }
 
     // The embedded engine sorts as the server's Chinese collation: its quick path for ASCII text
@@ -95,10 +98,11 @@ private slots:
             QVERIFY2(ChineseOrder::Compare(a, b) <= 0,
                      qPrintable(QStringLiteral("[%1] before [%2]").arg(a, b)));
         }
+        QCOMPARE(ChineseOrder::Compare(QStringLiteral("qzq-1a9"), QStringLiteral("QZQ-1A9")), 0);
+        if (RunsUnderWine()) QSKIP("Wine's Chinese collation has no pinyin order (Windows' has)");
         // Pinyin: ai (爱) after a (阿), lü (滤) before sha (刹); case is ignored.
         QVERIFY(ChineseOrder::Compare(QStringLiteral("阿"), QStringLiteral("爱")) < 0);
         QVERIFY(ChineseOrder::Compare(QStringLiteral("滤清器"), QStringLiteral("刹车片")) < 0);
-        QCOMPARE(ChineseOrder::Compare(QStringLiteral("qzq-1a9"), QStringLiteral("QZQ-1A9")), 0);
     }
 
     void namedParametersToPositional()
@@ -537,23 +541,99 @@ private slots:
         QCOMPARE(q.EngineText(), q.StatementText());
     }
 
+    // The connection string for each driver: FreeTDS on Linux, Microsoft's drivers on Windows.
+    void connectionString_data()
+    {
+        using Driver = Connection::OdbcDriver;
+        QTest::addColumn<Connection::OdbcDriver>("driver");
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("section"); // the freetds.conf section naming the certificate to trust
+        QTest::addColumn<QString>("expected");
+        const QString account = "DATABASE=Darel;UID=Demo;PWD=Mbtk1974Mbtk;";
+        const QString freeTds = "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;" + account +
+                                "TDS_Version=7.4;ClientCharset=UTF-8;";
+        QTest::newRow("FreeTDS") << Driver::FreeTds << false << "" << freeTds;
+        QTest::newRow("FreeTDS, encrypted")
+            << Driver::FreeTds << true << "" << freeTds + "Encryption=require;";
+        QTest::newRow("FreeTDS, certificate checked")
+            << Driver::FreeTds << true << "alliance"
+            << "DRIVER={FreeTDS};SERVERNAME=alliance;PORT=1433;" + account +
+                   "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;";
+        const QString ms18 = "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:192.168.1.10,1433;" + account;
+        // Driver 18 encrypts unless told not to: the string always says which.
+        QTest::newRow("ODBC Driver 18") << Driver::MsOdbc18 << false << "" << ms18 + "Encrypt=no;";
+        QTest::newRow("ODBC Driver 18, encrypted")
+            << Driver::MsOdbc18 << true << "" << ms18 + "Encrypt=yes;TrustServerCertificate=yes;";
+        QTest::newRow("ODBC Driver 18, certificate checked")
+            << Driver::MsOdbc18 << true << "alliance" << ms18 + "Encrypt=yes;TrustServerCertificate=no;";
+        QTest::newRow("ODBC Driver 17, encrypted")
+            << Driver::MsOdbc17 << true << ""
+            << "DRIVER={ODBC Driver 17 for SQL Server};SERVER=tcp:192.168.1.10,1433;" + account +
+                   "Encrypt=yes;TrustServerCertificate=yes;";
+        const QString legacy = "DRIVER={SQL Server};SERVER=192.168.1.10,1433;Network=DBMSSOCN;" + account;
+        QTest::newRow("SQL Server") << Driver::WindowsLegacy << false << "" << legacy + "Encrypt=no;";
+        QTest::newRow("SQL Server, encrypted")
+            << Driver::WindowsLegacy << true << "" << legacy + "Encrypt=yes;TrustServerCertificate=yes;";
+    }
     void connectionString()
     {
-        QCOMPARE(Connection::OdbcConnectionString(QStringLiteral("192.168.1.10"), 1433,
+        QFETCH(Connection::OdbcDriver, driver);
+        QFETCH(bool, encrypt);
+        QFETCH(QString, section);
+        QFETCH(QString, expected);
+        QCOMPARE(Connection::OdbcConnectionString(driver, QStringLiteral("192.168.1.10"), 1433,
                                                   QStringLiteral("Darel"), QStringLiteral("Demo"),
-                                                  QStringLiteral("Mbtk1974Mbtk")),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=Darel;UID=Demo;"
-                                "PWD=Mbtk1974Mbtk;TDS_Version=7.4;ClientCharset=UTF-8;"));
-        // A password with ';' or braces can't break out of its value.
-        QVERIFY(Connection::OdbcConnectionString("h", 1, "d", "u", "a;b}c").contains("PWD={a;b}}c};"));
-        // Encryption asked for; the server's host (and the certificate to trust) from freetds.conf.
-        QCOMPARE(Connection::OdbcConnectionString("10.0.0.5", 1433, "Darel", "Demo", "pw", true),
-                 QStringLiteral("DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=Darel;UID=Demo;PWD=pw;"
-                                "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"));
-        QCOMPARE(
-            Connection::OdbcConnectionString("10.0.0.5", 1533, "Darel", "Demo", "pw", true, "alliance"),
-            QStringLiteral("DRIVER={FreeTDS};SERVERNAME=alliance;PORT=1533;DATABASE=Darel;UID=Demo;PWD=pw;"
-                           "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"));
+                                                  QStringLiteral("Mbtk1974Mbtk"), encrypt, section),
+                 expected);
+        // A value with ';' or braces can't break out of its field.
+        const QString text = Connection::OdbcConnectionString(driver, "h;x", 1, "d", "u", "a;b}c");
+        QVERIFY2(text.contains("PWD={a;b}}c};"), qPrintable(text));
+        QVERIFY2(text.contains("SERVER={h;x}") || text.contains("SERVER={tcp:h;x,1}") ||
+                     text.contains("SERVER={h;x,1}"),
+                 qPrintable(text));
+    }
+
+    // Which driver a computer uses, from the drivers it has installed.
+    void odbcDriverChoice_data()
+    {
+        QTest::addColumn<bool>("windows");
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<Connection::OdbcDriver>("expected");
+        const QStringList all{"SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"};
+        QTest::newRow("Linux") << false << QStringList{"FreeTDS", "SQL Server"}
+                               << Connection::OdbcDriver::FreeTds;
+        QTest::newRow("Windows, all three") << true << all << Connection::OdbcDriver::MsOdbc18;
+        QTest::newRow("Windows, 17") << true << QStringList{"SQL Server", "ODBC Driver 17 for SQL Server"}
+                                     << Connection::OdbcDriver::MsOdbc17;
+        QTest::newRow("Windows, only its own")
+            << true << QStringList{"SQL Server", "Microsoft Access Driver (*.mdb)"}
+            << Connection::OdbcDriver::WindowsLegacy;
+        QTest::newRow("Windows, none listed")
+            << true << QStringList{} << Connection::OdbcDriver::WindowsLegacy;
+        QTest::newRow("Wine with the host's FreeTDS")
+            << true << QStringList{"FreeTDS"} << Connection::OdbcDriver::FreeTds;
+        QTest::newRow("names without case")
+            << true << QStringList{"odbc driver 18 for sql server"} << Connection::OdbcDriver::MsOdbc18;
+    }
+    void odbcDriverChoice()
+    {
+        QFETCH(bool, windows);
+        QFETCH(QStringList, installed);
+        QFETCH(Connection::OdbcDriver, expected);
+        QCOMPARE(Connection::PickOdbcDriver(windows, installed), expected);
+    }
+
+    // This build's own choice: FreeTDS on Linux; on Windows one of Windows' drivers, or FreeTDS
+    // only where that is all the driver manager lists (Wine on a Linux host).
+    void platformOdbcDriver()
+    {
+#ifdef Q_OS_WIN
+        const QStringList installed = InstalledOdbcDrivers();
+        qInfo() << "ODBC drivers:" << installed;
+        QCOMPARE(Connection::PlatformOdbcDriver(), Connection::PickOdbcDriver(true, installed));
+#else
+        QCOMPARE(Connection::PlatformOdbcDriver(), Connection::OdbcDriver::FreeTds);
+#endif
     }
 
     // Encrypted TDS against a server that offers it (QEN_TSQL_TLS_PORT on QEN_TSQL_HOST, its self-signed

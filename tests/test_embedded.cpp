@@ -5,6 +5,7 @@
 #include "foundation/db/DbError.h"
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
+#include "server/embedded/SqliteDriver.h"
 #include "server/embedded/SqliteEngine.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,7 +35,7 @@ public:
     {
         static int serial = 0;
         m_name = QStringLiteral("test_embedded_%1").arg(++serial);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(new SqliteDriver, m_name);
         db.setDatabaseName(Path());
         if (!db.open()) qFatal("cannot open the test database: %s", qPrintable(db.lastError().text()));
         EmbeddedServer::CreateSchema(db, schemaVersion);
@@ -275,7 +275,7 @@ void TestEmbedded::procedureWaitsForAnotherWriter()
     std::thread other([path = temp.Path(), &holding] {
         const QString name = QStringLiteral("test_embedded_other_writer");
         {
-            QSqlDatabase o = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            QSqlDatabase o = QSqlDatabase::addDatabase(new SqliteDriver, name);
             o.setDatabaseName(path);
             if (!o.open()) qFatal("cannot open the second connection");
             Exec(o, QStringLiteral("BEGIN IMMEDIATE"));
@@ -346,7 +346,7 @@ void TestEmbedded::statementPreparedAgainAfterSchemaChanges()
 
     SchemaChanger changer{temp.db(), 4};
     QSqlDatabase db = client.EmbeddedDb();
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    sqlite3 *handle = SqliteDriver::Connection(db);
     sqlite3_set_authorizer(handle, ChangeSchemaWhilePreparing, &changer);
     QString failure;
     try {

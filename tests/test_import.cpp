@@ -252,7 +252,7 @@ private slots:
         FreshDb db;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("stock.xlsx"));
-        lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+        lxw_workbook *workbook = workbook_new(path.toUtf8().constData());
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, "库存");
         for (int c = 0; c < Captions.size(); ++c)
             worksheet_write_string(sheet, 0, lxw_col_t(c), Captions[c].toUtf8().constData(), nullptr);

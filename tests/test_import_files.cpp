@@ -48,7 +48,7 @@ QStringList Records(const QByteArray &bytes, char separator)
 void WriteZip(const QString &path, const QList<QPair<QString, QByteArray>> &members)
 {
     int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     QVERIFY(archive);
     for (const auto &[name, bytes] : members) {
         zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);

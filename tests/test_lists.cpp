@@ -2,6 +2,7 @@
 // exporting to CSV and Excel, reading cut cells, keeping widths, and what an empty stock list says.
 // Every list is driven with mouse clicks and keys on its grid.
 #include "fixture/Fixture.h"
+#include "fixture/Platform.h"
 #include "foundation/ListState.h"
 #include "foundation/SettingsIni.h"
 #include "foundation/TableExport.h"
@@ -65,7 +66,7 @@ SaveAnswer &SaveDialog()
 QByteArray ZipEntry(const QString &path, const char *name)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t *archive = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &error);
     if (!archive) return {};
     QByteArray data;
     zip_stat_t stat;
@@ -323,6 +324,7 @@ private slots:
     // read; numbers as numbers, Chinese by pinyin; no statement runs; the current row stays.
     void stockSortsByTitle()
     {
+        if (RunsUnderWine()) QSKIP("its orders are pinyin, which Wine's Chinese collation lacks");
         FreshDb db;
         AddListRows(db);
         TfrmStock browser;
@@ -392,6 +394,7 @@ private slots:
     // Merchant management: the state colours and the footer follow the sorted rows.
     void merchantsSortWithTheirColours()
     {
+        if (RunsUnderWine()) QSKIP("its orders are pinyin, which Wine's Chinese collation lacks");
         FreshDb db;
         SetSignedIn(QStringLiteral("0000"), QStringLiteral("01"), QStringLiteral("01,02,03,04,05,06,"));
         TfrmShop dialog;
@@ -422,6 +425,7 @@ private slots:
     // Users and login hosts sort too; the last login date in time order.
     void usersAndHostsSort()
     {
+        if (RunsUnderWine()) QSKIP("its orders are pinyin, which Wine's Chinese collation lacks");
         FreshDb db;
         db.Exec(
             QStringLiteral("INSERT INTO Sys_User (ShopNo, UserNo, UserName, Password, Action) "

@@ -1,6 +1,7 @@
 // The operator's tool, run as a separate process the way an operator runs it.
 #include "foundation/db/DbError.h"
 #include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteDriver.h"
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 #include "tests/fixture/QenAdmin.h"
@@ -15,7 +16,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cpuid.h>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
@@ -48,18 +53,25 @@ QStringList SignUpdate(const QString &keyFile, const QString &version, const QSt
     return args;
 }
 
-// An independent statement of the stored form: glibc's iconv for GBK, the XOR and the
-// literal notation written out plainly.
+// An independent statement of the stored form: the C library's GBK (glibc's iconv; on Windows
+// the system's code page 936, whose bytes test_password checks against fixed vectors), the XOR
+// and the literal notation written out plainly.
 QString ReferenceForm(const QString &password)
 {
     QByteArray utf8 = password.toUtf8();
     std::string gbk(utf8.size() * 2 + 4, '\0');
+#ifdef Q_OS_WIN
+    const std::wstring wide = password.toStdWString();
+    gbk.resize(WideCharToMultiByte(936, 0, wide.data(), int(wide.size()), gbk.data(), int(gbk.size()),
+                                   nullptr, nullptr));
+#else
     iconv_t cd = iconv_open("GBK", "UTF-8");
     char *in = utf8.data(), *out = gbk.data();
     size_t inLeft = utf8.size(), outLeft = gbk.size();
     iconv(cd, &in, &inLeft, &out, &outLeft);
     iconv_close(cd);
     gbk.resize(gbk.size() - outLeft);
+#endif
     if (gbk.empty()) gbk = "30417265831950";
     const unsigned char key[] = {'5', 0xCA, 0xFD, 0xBE, 0xDD, 'Q', 'm'};
     std::string form = "{";
@@ -273,6 +285,7 @@ private slots:
     }
     void releaseToolsOnFullDisk()
     {
+        if constexpr (!kCanFillDisk) QSKIP("Windows has no way to fill a disk for one process");
         QFETCH(QString, command);
         QFETCH(bool, replacing);
         QTemporaryDir dir;
@@ -356,7 +369,7 @@ private slots:
                                         QStringList{"demo-data", foreign, "--stock", "5"}}) {
             const Result refused = Run(args, QByteArray("x\n"));
             QVERIFY2(refused.code != 0, qPrintable(args.join(' ')));
-            QVERIFY2(refused.err.contains(foreign), qPrintable(refused.err));
+            QVERIFY2(refused.err.contains(QDir::toNativeSeparators(foreign)), qPrintable(refused.err));
         }
         QVERIFY(notes.open(QIODevice::ReadOnly));
         QCOMPARE(notes.readAll(), QByteArray("not a database"));
@@ -370,7 +383,7 @@ private slots:
                 QByteArray("30417265831950\n"));
         QCOMPARE(filler.code, 2);
 
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(new SqliteDriver, QStringLiteral("check"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         ChineseOrder::Install(db); // the order of the stock's sort indexes

@@ -4,15 +4,20 @@
 #include "tests/fixture/Database.h"
 #include "tests/fixture/FullDisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
 #include <optional>
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -28,7 +33,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The text of the SettingsError a write raises, or nothing when the write went through.
-std::optional<QString> WriteError(SettingsIni &ini, const QString &key, const QString &value)
+[[maybe_unused]] std::optional<QString> WriteError(SettingsIni &ini, const QString &key, const QString &value)
 {
     try {
         ini.WriteString(QStringLiteral("Set"), key, value);
@@ -75,10 +80,77 @@ private slots:
 
     void settingsFileLivesInConfigDirectory()
     {
+#ifdef Q_OS_WIN
+        // The system directory, with one backslash at its end; the file the program writes is
+        // the user's own, named after the .exe.
+        QCOMPARE(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), "test_settings.exe");
+        QVERIFY2(SystemDirPath().endsWith(QLatin1Char('\\')) && !SystemDirPath().endsWith("\\\\"),
+                 qPrintable(SystemDirPath()));
+        QVERIFY2(QFileInfo::exists(SystemDirPath() + "kernel32.dll"), qPrintable(SystemDirPath()));
+        QCOMPARE(SystemSettingsFilePath(), SystemDirPath() + "test_settings.tmp");
+        QCOMPARE(UserSettingsDirPath(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/");
+        QCOMPARE(SettingsFilePath(), UserSettingsDirPath() + "test_settings.tmp");
+#else
         QVERIFY(SystemDirPath().endsWith(QLatin1Char('/')));
         QVERIFY(!SystemDirPath().endsWith(QLatin1String("//")));
+        QCOMPARE(UserSettingsDirPath(), SystemDirPath());
         QCOMPARE(SettingsFilePath(), SystemDirPath() + QStringLiteral("test_settings.tmp"));
+#endif
     }
+
+    // A file found in the system directory is taken over once into the user's folder, writable
+    // even where the original is read-only; from then on the user's file is the one, and the
+    // original is never written.
+    void systemDirectoryFileTakenOverOnce()
+    {
+        QTemporaryDir system, user;
+        const QString from = system.filePath("qen.tmp"), to = user.filePath("qen/qen.tmp");
+        QVERIFY(!AdoptSettingsFile(from, to));
+        QVERIFY(!QFileInfo::exists(to));
+
+        WriteBytes(from, kUsersFile);
+        QVERIFY(QFile::setPermissions(from, QFile::ReadOwner | QFile::ReadUser | QFile::ReadOther));
+        QVERIFY(AdoptSettingsFile(from, to));
+        SettingsIni ini(to);
+        QCOMPARE(ini.ReadString("Set", "ShopNo", QString()), "A001");
+        ini.WriteString("Set", "ShopNo", "B002");
+        QCOMPARE(ReadAll(from), kUsersFile);
+
+        QVERIFY(!AdoptSettingsFile(from, to)); // the user's own file stays
+        QCOMPARE(ini.ReadString("Set", "ShopNo", QString()), "B002");
+        QCOMPARE(QDir(user.filePath("qen")).entryList(QDir::Files | QDir::Hidden), QStringList{"qen.tmp"});
+        QFile::setPermissions(from, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+#ifdef Q_OS_WIN
+    // At start-up the program takes the numbers from a file in the system directory, and saves
+    // them to the user's file.
+    void startUpReadsTheSystemDirectorysFile()
+    {
+        const QByteArray original = "[Set]\r\nShopNo=C001\r\nUserNo=07\r\n";
+        {
+            QFile file(SystemSettingsFilePath());
+            if (!file.open(QIODevice::WriteOnly)) QSKIP("this user may not write the system directory");
+            file.write(original);
+        }
+        const auto cleanup = qScopeGuard([] {
+            QFile::remove(SystemSettingsFilePath());
+            QFile::remove(SettingsFilePath());
+            FinalizePublic();
+            InitPublic();
+        });
+        QFile::remove(SettingsFilePath());
+        FinalizePublic();
+        InitPublic();
+        QCOMPARE(SysSet.ShopNo, "C001");
+        QCOMPARE(SysSet.UserNo, "07");
+        SysSet.ShopNo = "A002";
+        SaveLoginIds();
+        QCOMPARE(ReadAll(SystemSettingsFilePath()), original);
+        QVERIFY(ReadAll(SettingsFilePath()).contains("ShopNo=A002\r\nUserNo=07"));
+    }
+#endif
 
     void missingFileGivesDefaults()
     {
@@ -143,9 +215,15 @@ private slots:
 
     void refusedWriteNamesTheFile()
     {
-        if (geteuid() == 0) QSKIP("root writes into read-only directories");
         QTemporaryDir dir;
+#ifdef Q_OS_WIN
+        // Windows refuses to replace a read-only file, whoever asks.
+        WriteBytes(dir.filePath(QStringLiteral("qen.tmp")), "[Set]\r\n");
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("qen.tmp")), QFile::ReadOwner));
+#else
+        if (geteuid() == 0) QSKIP("root writes into read-only directories");
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+#endif
         SettingsIni ini(dir.filePath(QStringLiteral("qen.tmp")));
         try {
             ini.WriteString(QStringLiteral("Set"), QStringLiteral("ShopNo"), QStringLiteral("A001"));
@@ -153,6 +231,9 @@ private slots:
         } catch (const SettingsError &e) {
             QVERIFY(QString::fromUtf8(e.what()).contains(ini.FileName()));
         }
+#ifdef Q_OS_WIN
+        QFile::setPermissions(ini.FileName(), QFile::ReadOwner | QFile::WriteOwner);
+#endif
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -286,6 +367,9 @@ private slots:
     }
     void fullDiskKeepsTheFile()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no way to fill a disk for one process");
+#else
         QFETCH(bool, tmpfs);
         QTemporaryDir dir;
         SmallTmpfs disk;
@@ -306,6 +390,7 @@ private slots:
         QCOMPARE(ReadAll(path), kUsersFile);
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("qen.tmp*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("qen.tmp")});
+#endif
     }
 
     // A file that is there but can't be read is never replaced by one holding only the new key.
@@ -317,6 +402,9 @@ private slots:
     }
     void unreadableFileIsNotReplaced()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("a file's permission bits cannot make it unreadable on Windows (that takes an ACL)");
+#else
         QFETCH(bool, socket);
         if (!socket && geteuid() == 0) QSKIP("root reads files without read permission");
         QTemporaryDir dir;
@@ -347,6 +435,7 @@ private slots:
         }
         QVERIFY2(error, "the write should have been refused");
         QVERIFY2(error->contains(path), qPrintable(*error));
+#endif
     }
 
     void loadAndSaveLoginIds()

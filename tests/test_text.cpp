@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <cpuid.h>
 
@@ -72,6 +73,25 @@ private slots:
         QVERIFY(!GbkCanHold(QStringLiteral("😀")));      // outside the BMP
         QVERIFY(!GbkCanHold(QStringLiteral("\u0E01"))); // Thai
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, EncodePassword(QStringLiteral("a😀")));
+        // A question mark of the text's own is no substitute for a missing character.
+        QCOMPARE(ToGbk(QStringLiteral("密码?")), QByteArray("\xC3\xDC\xC2\xEB?"));
+        QCOMPARE(FromGbk("\xC9\xCC\xBB\xA7"
+                         "A1"),
+                 QStringLiteral("商户A1"));
+        QCOMPARE(ToGbk(QString()), QByteArray());
+        QCOMPARE(FromGbk(QByteArray()), QString());
+    }
+
+    // The computer's name as the system gives it: on Windows its own (NetBIOS) name, the one
+    // %COMPUTERNAME% holds, not the DNS host name; elsewhere the host name.
+    void computerName()
+    {
+        QVERIFY(!LocalComputerName().isEmpty());
+#ifdef Q_OS_WIN
+        QCOMPARE(LocalComputerName(), qEnvironmentVariable("COMPUTERNAME"));
+#else
+        QCOMPARE(LocalComputerName(), QSysInfo::machineHostName());
+#endif
     }
 
     void quotedLiteral_data()

@@ -8,11 +8,14 @@
 #include "update/UpdateInfo.h"
 #include "update/UpdateVersion.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -63,6 +66,28 @@ bool Finished(const UpdateClient *client)
 }
 
 } // namespace
+
+// Executables carry ".exe" on Windows; only such a file counts as executable there.
+#ifdef Q_OS_WIN
+const QString kExeSuffix = QStringLiteral(".exe");
+#else
+const QString kExeSuffix;
+#endif
+
+// Starts the probe program at path and returns the build it says it is (empty if it did not start).
+QByteArray StartProbe(QProcess &process, const QString &path)
+{
+    process.start(path, QStringList{});
+    if (!process.waitForStarted(20000) || !process.waitForReadyRead(20000)) return {};
+    return process.readLine().trimmed();
+}
+
+void EndProbe(QProcess &process)
+{
+    process.closeWriteChannel();
+    if (!process.waitForFinished(20000)) process.kill();
+    process.waitForFinished(5000);
+}
 
 class TestUpdater : public QObject {
     Q_OBJECT
@@ -140,7 +165,7 @@ private slots:
         m_restarts.clear();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
-        m_program = m_dir->filePath(QStringLiteral("qen"));
+        m_program = m_dir->filePath(QStringLiteral("qen") + kExeSuffix);
         WriteAll(m_program, kOldProgram);
         QFile::setPermissions(m_program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_server = std::make_unique<HttpTestServer>();
@@ -481,6 +506,59 @@ private slots:
         QCOMPARE(ReadAll(m_program), m_build);
         QCOMPARE(ReadAll(BackupPath(m_program)), kOldProgram);
         QVERIFY(!QFile::exists(StagingPath(m_program)));
+    }
+
+    // The program is replaced while it runs, the new build starts from the same path, and the old
+    // one comes back while the new one runs; a further update while both still run (the backup is
+    // then a running program, which Windows will not remove) sets the backup aside for later.
+    void runningProgramReplacedAndRolledBack()
+    {
+        const QByteArray probe =
+            ReadAll(QCoreApplication::applicationDirPath() + "/update_probe" + kExeSuffix);
+        QVERIFY(!probe.isEmpty());
+        const auto build = [&](const char *name) { return probe + "\nbuild=" + name + "\n"; };
+        const QString program = m_dir->filePath("running" + kExeSuffix);
+        WriteAll(program, build("old"));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess old, renewed, restored;
+        const auto end = qScopeGuard([&] {
+            for (QProcess *p : {&old, &renewed, &restored})
+                EndProbe(*p);
+        });
+        QCOMPARE(StartProbe(old, program), "build=old");
+
+        WriteAll(StagingPath(program), build("new"));
+        QString error;
+        QVERIFY2(InstallStagedProgram(program, &error), qPrintable(error));
+        QCOMPARE(ReadAll(program), build("new"));
+        QCOMPARE(ReadAll(BackupPath(program)), build("old"));
+        QVERIFY(!QFile::exists(StagingPath(program)));
+        QCOMPARE(old.state(), QProcess::Running);
+        QCOMPARE(StartProbe(renewed, program), "build=new"); // the restart
+
+        QVERIFY2(RollbackProgram(program, &error), qPrintable(error));
+        QCOMPARE(ReadAll(program), build("old"));
+        QCOMPARE(ReadAll(BackupPath(program)), build("new"));
+        QCOMPARE(renewed.state(), QProcess::Running);
+        QCOMPARE(StartProbe(restored, program), "build=old");
+
+        WriteAll(StagingPath(program), build("newer"));
+        QVERIFY2(InstallStagedProgram(program, &error), qPrintable(error));
+        QCOMPARE(ReadAll(program), build("newer"));
+        QCOMPARE(ReadAll(BackupPath(program)), build("old"));
+        const QStringList setAside =
+            QDir(m_dir->path()).entryList({QFileInfo(program).fileName() + ".*.del"}, QDir::Files);
+#ifdef Q_OS_WIN
+        QCOMPARE(setAside.size(), 1); // the running "new" build
+        QCOMPARE(ReadAll(m_dir->filePath(setAside.first())), build("new"));
+#else
+        QCOMPARE(setAside, QStringList{}); // a running program's file is removed like any other
+#endif
+        for (QProcess *p : {&old, &renewed, &restored})
+            EndProbe(*p);
+        QCOMPARE(RemoveProgramLeftovers(program), int(setAside.size()));
+        QCOMPARE(QDir(m_dir->path()).entryList({QFileInfo(program).fileName() + ".*"}, QDir::Files),
+                 QStringList{QFileInfo(BackupPath(program)).fileName()});
     }
 
     void newerVersionDeclined()

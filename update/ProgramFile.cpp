@@ -1,5 +1,7 @@
 #include "update/ProgramFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -47,6 +49,21 @@ void SyncDirectoryOf(const QString &path)
 #endif
 }
 
+#ifdef Q_OS_WIN
+// Removes a file, or, when it is a program still running (Windows keeps those), renames it out of
+// the way to a name RemoveProgramLeftovers clears once that program has ended.
+bool DiscardFile(const QString &path, QString *error)
+{
+    std::error_code ec;
+    fs::remove(ToPath(path), ec);
+    if (!ec) return true;
+    const QString away = QStringLiteral("%1.%2.del").arg(path).arg(QDateTime::currentMSecsSinceEpoch());
+    std::error_code renamed;
+    fs::rename(ToPath(path), ToPath(away), renamed);
+    if (!renamed) return true;
+    return Fail(error, QStringLiteral("cannot remove %1: %2").arg(QFileInfo(path).fileName(), Describe(ec)));
+}
+#else
 // The backup holds exactly the current program: a hard link where the file system has them (no
 // copy, and the running program's file stays intact), otherwise a copy written beside and renamed.
 bool KeepBackup(const QString &programPath, QString *error)
@@ -69,6 +86,8 @@ bool KeepBackup(const QString &programPath, QString *error)
     }
     return true;
 }
+
+#endif
 
 } // namespace
 
@@ -109,26 +128,28 @@ bool InstallStagedProgram(const QString &programPath, QString *error)
     if (!QFile::setPermissions(staged, permissions))
         return discard(QStringLiteral("cannot set the new program's permissions"));
 
+    std::error_code ec;
+#ifdef Q_OS_WIN
+    // A running program can be renamed but neither overwritten nor removed: it becomes the backup
+    // by a rename, and the staged file takes its name; should that fail, it is put back.
+    if (hadProgram) {
+        if (!DiscardFile(BackupPath(programPath), error)) {
+            QFile::remove(staged);
+            return false;
+        }
+        fs::rename(ToPath(programPath), ToPath(BackupPath(programPath)), ec);
+        if (ec) return discard(QStringLiteral("cannot keep the previous program: %1").arg(Describe(ec)));
+    }
+    fs::rename(ToPath(staged), ToPath(programPath), ec);
+    if (ec && hadProgram) {
+        std::error_code ignored;
+        fs::rename(ToPath(BackupPath(programPath)), ToPath(programPath), ignored);
+    }
+#else
     if (hadProgram && !KeepBackup(programPath, error)) {
         QFile::remove(staged);
         return false;
     }
-
-    std::error_code ec;
-#ifdef Q_OS_WIN
-    // A running executable can be renamed but not overwritten: move it aside first (the backup
-    // above is a copy there), then move the new one in, and put the old one back if that fails.
-    const fs::path aside = ToPath(programPath + QStringLiteral(".running"));
-    fs::remove(aside, ec);
-    if (hadProgram) fs::rename(ToPath(programPath), aside, ec);
-    if (!ec) {
-        fs::rename(ToPath(staged), ToPath(programPath), ec);
-        if (ec && hadProgram) {
-            std::error_code ignored;
-            fs::rename(aside, ToPath(programPath), ignored);
-        }
-    }
-#else
     // rename(2) replaces the program in one step; the running process keeps its own file open.
     fs::rename(ToPath(staged), ToPath(programPath), ec);
 #endif
@@ -142,10 +163,23 @@ bool RollbackProgram(const QString &programPath, QString *error)
     const QString backup = BackupPath(programPath);
     if (!QFileInfo::exists(backup)) return Fail(error, QStringLiteral("no previous program kept"));
 
-    // Swap through a third name so each step is one rename and the program path is never empty.
+    // Swap through a third name so each step is one rename.
     const QString current = programPath + QStringLiteral(".rollback");
-    QFile::remove(current);
     std::error_code ec;
+#ifdef Q_OS_WIN
+    // The program may be running: it moves aside by a rename rather than being linked or copied.
+    if (!DiscardFile(current, error)) return false;
+    fs::rename(ToPath(programPath), ToPath(current), ec);
+    if (ec) return Fail(error, QStringLiteral("cannot keep the current program: %1").arg(Describe(ec)));
+    fs::rename(ToPath(backup), ToPath(programPath), ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::rename(ToPath(current), ToPath(programPath), ignored);
+        return Fail(error, QStringLiteral("cannot restore the previous program: %1").arg(Describe(ec)));
+    }
+#else
+    // The program path is never empty: the current build is linked (or copied) aside first.
+    QFile::remove(current);
     fs::create_hard_link(ToPath(programPath), ToPath(current), ec);
     if (ec) fs::copy_file(ToPath(programPath), ToPath(current), fs::copy_options::overwrite_existing, ec);
     if (ec) return Fail(error, QStringLiteral("cannot keep the current program: %1").arg(Describe(ec)));
@@ -154,7 +188,18 @@ bool RollbackProgram(const QString &programPath, QString *error)
         QFile::remove(current);
         return Fail(error, QStringLiteral("cannot restore the previous program: %1").arg(Describe(ec)));
     }
+#endif
     fs::rename(ToPath(current), ToPath(backup), ec);
     SyncDirectoryOf(programPath);
     return true;
+}
+
+int RemoveProgramLeftovers(const QString &programPath)
+{
+    const QFileInfo program(programPath);
+    QDir dir = program.absoluteDir();
+    int removed = 0;
+    for (const QString &name : dir.entryList({program.fileName() + QStringLiteral(".*.del")}, QDir::Files))
+        if (dir.remove(name)) ++removed;
+    return removed;
 }

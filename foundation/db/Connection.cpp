@@ -24,6 +24,17 @@ QString BraceQuoted(const QString &value)
     return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
+// Microsoft's drivers: encrypted as FreeTDS is, the certificate taken as it comes unless the operator
+// named a certificate to trust (for FreeTDS a freetds.conf section); then the certificate must chain to
+// one Windows trusts, where that operator puts the alliance's own.
+QStringList EncryptionKeywords(bool encrypt, const QString &freeTdsSection)
+{
+    if (!encrypt) return {QStringLiteral("Encrypt=no")};
+    return {QStringLiteral("Encrypt=yes"), freeTdsSection.isEmpty()
+                                               ? QStringLiteral("TrustServerCertificate=yes")
+                                               : QStringLiteral("TrustServerCertificate=no")};
+}
+
 } // namespace
 
 Connection::Connection() = default;
@@ -70,8 +81,8 @@ void Connection::Open()
     if (IsEmbedded()) {
         OpenEmbedded();
     } else {
-        const QString text =
-            OdbcConnectionString(Server, Port, Database, Username, Password, Encrypt, FreeTdsSection);
+        const QString text = OdbcConnectionString(PlatformOdbcDriver(), Server, Port, Database, Username,
+                                                  Password, Encrypt, FreeTdsSection);
         try {
             m_engine = std::make_unique<OdbcEngine>(text, LoginTimeoutSeconds);
         } catch (const DbError &e) {
@@ -204,24 +215,64 @@ QSqlDatabase Connection::EmbeddedDb()
     return Opener().Database(*m_engine);
 }
 
-QString Connection::OdbcConnectionString(const QString &server, int port, const QString &database,
-                                         const QString &user, const QString &password, bool encrypt,
-                                         const QString &freeTdsSection)
+Connection::OdbcDriver Connection::PickOdbcDriver(bool windows, const QStringList &installedDrivers)
 {
-    // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
-    // FreeTDS reads freetds.conf for SERVERNAME only, and takes no certificate in the string itself.
-    QStringList parts{
-        QStringLiteral("DRIVER={FreeTDS}"),
-        freeTdsSection.isEmpty() ? QStringLiteral("SERVER=") + BraceQuoted(server)
-                                 : QStringLiteral("SERVERNAME=") + BraceQuoted(freeTdsSection),
-        QStringLiteral("PORT=%1").arg(port),
+    if (!windows) return OdbcDriver::FreeTds;
+    const auto has = [&](const char *name) {
+        return installedDrivers.contains(QLatin1String(name), Qt::CaseInsensitive);
+    };
+    if (has("ODBC Driver 18 for SQL Server")) return OdbcDriver::MsOdbc18;
+    if (has("ODBC Driver 17 for SQL Server")) return OdbcDriver::MsOdbc17;
+    if (has("FreeTDS") && !has("SQL Server")) return OdbcDriver::FreeTds;
+    return OdbcDriver::WindowsLegacy;
+}
+
+Connection::OdbcDriver Connection::PlatformOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    static const OdbcDriver driver = PickOdbcDriver(true, InstalledOdbcDrivers());
+    return driver;
+#else
+    return OdbcDriver::FreeTds;
+#endif
+}
+
+QString Connection::OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
+                                         const QString &database, const QString &user,
+                                         const QString &password, bool encrypt, const QString &freeTdsSection)
+{
+    const QStringList account{
         QStringLiteral("DATABASE=") + BraceQuoted(database),
         QStringLiteral("UID=") + BraceQuoted(user),
         QStringLiteral("PWD=") + BraceQuoted(password),
-        QStringLiteral("TDS_Version=7.4"),
-        QStringLiteral("ClientCharset=UTF-8"),
     };
-    if (encrypt) parts << QStringLiteral("Encryption=require");
+    QStringList parts;
+    switch (driver) {
+    case OdbcDriver::FreeTds:
+        // No "Timeout" here: FreeTDS takes it as the limit of every statement, not of the login.
+        // FreeTDS reads freetds.conf for SERVERNAME only, and takes no certificate in the string itself.
+        parts << QStringLiteral("DRIVER={FreeTDS}")
+              << (freeTdsSection.isEmpty() ? QStringLiteral("SERVER=") + BraceQuoted(server)
+                                           : QStringLiteral("SERVERNAME=") + BraceQuoted(freeTdsSection))
+              << QStringLiteral("PORT=%1").arg(port) << account << QStringLiteral("TDS_Version=7.4")
+              << QStringLiteral("ClientCharset=UTF-8");
+        if (encrypt) parts << QStringLiteral("Encryption=require");
+        break;
+    case OdbcDriver::MsOdbc18:
+    case OdbcDriver::MsOdbc17:
+        // The server's address and port in one value, over TCP. Driver 18 encrypts unless told not to.
+        parts << (driver == OdbcDriver::MsOdbc18 ? QStringLiteral("DRIVER={ODBC Driver 18 for SQL Server}")
+                                                 : QStringLiteral("DRIVER={ODBC Driver 17 for SQL Server}"))
+              << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("tcp:%1,%2").arg(server).arg(port))
+              << account << EncryptionKeywords(encrypt, freeTdsSection);
+        break;
+    case OdbcDriver::WindowsLegacy:
+        // "Network=DBMSSOCN" is TCP/IP; the port follows the address after a comma.
+        parts << QStringLiteral("DRIVER={SQL Server}")
+              << QStringLiteral("SERVER=") + BraceQuoted(QStringLiteral("%1,%2").arg(server).arg(port))
+              << QStringLiteral("Network=DBMSSOCN") << account << EncryptionKeywords(encrypt, freeTdsSection);
+        break;
+    }
     return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 

@@ -66,11 +66,24 @@ public:
     QString EmbeddedPath() const;
     void SetEmbeddedPath(const QString &path) { m_embeddedPath = path; }
 
-    // DSN-less FreeTDS connection string (values with ';' or braces are brace-quoted); with a
-    // freeTdsSection, the server's host comes from that section of freetds.conf.
-    static QString OdbcConnectionString(const QString &server, int port, const QString &database,
-                                        const QString &user, const QString &password, bool encrypt = false,
-                                        const QString &freeTdsSection = QString());
+    // The ODBC drivers for SQL Server a connection string can name.
+    enum class OdbcDriver {
+        FreeTds,      // FreeTDS (Linux, unixODBC)
+        MsOdbc18,     // Microsoft's "ODBC Driver 18 for SQL Server"
+        MsOdbc17,     // Microsoft's "ODBC Driver 17 for SQL Server"
+        WindowsLegacy // "SQL Server", the driver every Windows has
+    };
+    // The driver this computer uses: FreeTDS off Windows; on Windows the newest Microsoft driver
+    // installed, else "SQL Server" (FreeTDS only when it alone is registered, as under Wine).
+    static OdbcDriver PlatformOdbcDriver();
+    static OdbcDriver PickOdbcDriver(bool windows, const QStringList &installedDrivers);
+    // DSN-less connection string for the driver (values with ';' or braces are brace-quoted). Encrypted
+    // when asked; with a freeTdsSection, FreeTDS takes the server's host and the certificate to trust
+    // from that section of freetds.conf, and Microsoft's drivers check the certificate against the
+    // ones Windows trusts.
+    static QString OdbcConnectionString(OdbcDriver driver, const QString &server, int port,
+                                        const QString &database, const QString &user, const QString &password,
+                                        bool encrypt = false, const QString &freeTdsSection = QString());
 
 private:
     DbEngine &Engine();

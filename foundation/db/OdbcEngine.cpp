@@ -319,6 +319,26 @@ private:
     std::deque<Buffer> m_buffers; // a deque keeps each buffer where the driver was told it is
 };
 
+QStringList InstalledOdbcDrivers()
+{
+    QStringList names;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return names;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLWCHAR description[512];
+    SQLWCHAR attributes[1024];
+    SQLSMALLINT descriptionLength = 0, attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDriversW(env, direction, description, SQLSMALLINT(std::size(description)),
+                                     &descriptionLength, attributes, SQLSMALLINT(std::size(attributes)),
+                                     &attributesLength))) {
+        names << QString::fromUtf16(reinterpret_cast<const char16_t *>(description));
+        direction = SQL_FETCH_NEXT;
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return names;
+}
+
 OdbcEngine::OdbcEngine(const QString &connectionString, int loginTimeoutSeconds)
 {
     SQLHENV env = SQL_NULL_HENV;

@@ -2,6 +2,10 @@
 #include "foundation/db/Engine.h"
 
 #include <QString>
+#include <QStringList>
+
+// The names of the ODBC drivers the driver manager knows (empty when it cannot say).
+QStringList InstalledOdbcDrivers();
 
 // SQL Server through the ODBC driver manager (unixODBC with FreeTDS, or Windows' own), spoken
 // through the wide-character calls: text goes both ways as UTF-16, whatever the column's width,

@@ -26,11 +26,14 @@ QCollator &Collator()
     return collator;
 }
 
+#ifdef QEN_COLLATOR_ICU
 // ASCII text, the bulk of part numbers, is compared without the collator: ICU gives every ASCII
 // character but the control characters (which it ignores) one primary weight of its own, a letter the
 // same in either case, and at this strength only the primary weights decide. The order is written out
 // here rather than read off the collator, so that a search ordered by part number never loads ICU's
-// Chinese collation (over a megabyte); test_datalayer checks it against the collator.
+// Chinese collation (over a megabyte); test_datalayer checks it against the collator. A Qt without ICU
+// collates through the system (Windows: CompareStringEx, which passes over hyphens): there every
+// comparison goes to the collator, as an index's order must come from one comparison alone.
 constexpr int kIgnorable = -1;
 const std::array<int, 128> &AsciiWeights()
 {
@@ -68,15 +71,18 @@ int CompareAscii(const unsigned char *a, int na, const unsigned char *b, int nb)
         ++i, ++j;
     }
 }
+#endif
 
 int CompareUtf8(void *, int na, const void *a, int nb, const void *b)
 {
     // Equal text is common in the sort indexes (a name or an origin shared by many rows) and is equal
     // in any order: no need to ask the collator.
     if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
+#ifdef QEN_COLLATOR_ICU
     const auto *ua = static_cast<const unsigned char *>(a);
     const auto *ub = static_cast<const unsigned char *>(b);
     if (IsAscii(ua, na) && IsAscii(ub, nb)) return CompareAscii(ua, na, ub, nb);
+#endif
     return Compare(QString::fromUtf8(static_cast<const char *>(a), na),
                    QString::fromUtf8(static_cast<const char *>(b), nb));
 }

@@ -3,13 +3,13 @@
 #include "foundation/db/DbError.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteDriver.h"
 #include "server/embedded/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -53,9 +53,10 @@ bool HasAllianceTables(QSqlDatabase &db)
 
 QSqlDatabase OpenFile(const QString &connectionName, const QString &path)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    // Our own driver rather than Qt's plugin, which may carry another copy of SQLite than the one
+    // the collation and the statements run directly are given the connection for.
+    QSqlDatabase db = QSqlDatabase::addDatabase(new SqliteDriver, connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     try {
         if (!db.open()) throw DbError(ErrorText(db.lastError()));
         Exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -150,7 +151,7 @@ SqliteEngine::SqliteEngine(const QString &path, EmbeddedCreation creation)
     : m_name(QStringLiteral("qen-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     QSqlDatabase db = OpenEmbeddedDatabase(m_name, path, creation);
-    m_handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+    m_handle = SqliteDriver::Connection(db);
     // The page cache need hold little more than the upper levels of the trees a search walks, which grow
     // with the file: SQLite's default of 2 MB for a large one, a quarter of it for the demo's (there it
     // would be a sixth of the client's heap).

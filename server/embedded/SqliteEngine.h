@@ -13,7 +13,8 @@ struct sqlite3;
 // alliance database is never touched.
 enum class EmbeddedCreation { WithDemo, Plain, Never };
 
-// The embedded alliance database: a SQLite file through Qt SQL, its two procedures run in-process.
+// The embedded alliance database: a SQLite file through Qt SQL (SqliteDriver), its two procedures run
+// in-process.
 class SqliteEngine : public DbEngine {
 public:
     // Opens the file; a missing or empty one is created as creation allows, otherwise DbError
@@ -35,7 +36,7 @@ public:
 
 private:
     QString m_name;
-    sqlite3 *m_handle = nullptr; // the connection Qt's driver opened, for statements run directly
+    sqlite3 *m_handle = nullptr; // the connection SqliteDriver opened, for statements run directly
     int m_timeoutSeconds = -1;
     SqliteStatement::Kept m_kept; // the last statement run without reading rows
 };

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QTime>
+#include <cstring>
 #include <memory>
 #include <sqlite3.h>
 
@@ -30,6 +31,15 @@ bool IsNull(const QVariant &v)
     if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isNull();
     return false;
 }
+
+bool OnlyBlanks(const char *text)
+{
+    for (; text && *text; ++text)
+        if (*text != ';' && !QChar::isSpace(uchar(*text))) return false;
+    return true;
+}
+
+} // namespace
 
 int Bind(sqlite3_stmt *stmt, int index, const QVariant &v)
 {
@@ -77,43 +87,48 @@ QVariant Value(sqlite3_stmt *stmt, int column)
     }
 }
 
-bool OnlyBlanks(const char *text)
-{
-    for (; text && *text; ++text)
-        if (*text != ';' && !QChar::isSpace(uchar(*text))) return false;
-    return true;
-}
-
-} // namespace
-
 void Finalize::operator()(sqlite3_stmt *stmt) const
 {
     sqlite3_finalize(stmt);
 }
 
+Prepared Prepare(sqlite3 *db, const QString &text)
+{
+    const QByteArray sql = text.toUtf8();
+    Prepared p;
+    const char *tail = nullptr;
+    // SQLITE_SCHEMA: another connection changed the schema while this one read it (a stock import
+    // makes the search index's triggers and the sort indexes anew), and SQLite's own second try met
+    // another change. It reports a table that is there as missing ("no such table: Sys_Shop" on
+    // deleting a merchant, whose cascades read the other tables); the statement is prepared again.
+    // Newer SQLite (3.53, the Windows build's) gives that case as a plain error naming the table, so
+    // a missing table is asked after once more too: a table really missing stays missing.
+    const auto changedUnderneath = [db](int rc) {
+        return rc == SQLITE_SCHEMA ||
+               (rc == SQLITE_ERROR && std::strncmp(sqlite3_errmsg(db), "no such table:", 14) == 0);
+    };
+    p.rc = SQLITE_SCHEMA;
+    for (int attempt = 0; changedUnderneath(p.rc) && attempt < kPrepareAttempts; ++attempt) {
+        sqlite3_stmt *prepared = nullptr;
+        p.rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
+        p.stmt.reset(prepared);
+    }
+    p.more = p.rc == SQLITE_OK && !OnlyBlanks(tail);
+    return p;
+}
+
 int Run(sqlite3 *db, const QString &text, const QVariantList &values, ResultRows *rows, int timeoutSeconds,
         Kept *kept)
 {
-    std::unique_ptr<sqlite3_stmt, Finalize> stmt;
+    Handle stmt;
     if (kept && !rows && kept->stmt && kept->text == text) {
         stmt = std::move(kept->stmt);
         sqlite3_clear_bindings(stmt.get());
     } else {
-        const QByteArray sql = text.toUtf8();
-        sqlite3_stmt *prepared = nullptr;
-        const char *tail = nullptr;
-        // SQLITE_SCHEMA: another connection changed the schema while this one read it (a stock import
-        // makes the search index's triggers and the sort indexes anew), and SQLite's own second try met
-        // another change. It reports a table that is there as missing ("no such table: Sys_Shop" on
-        // deleting a merchant, whose cascades read the other tables); the statement is prepared again.
-        int rc = SQLITE_SCHEMA;
-        for (int attempt = 0; rc == SQLITE_SCHEMA && attempt < kPrepareAttempts; ++attempt) {
-            rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &prepared, &tail);
-            stmt.reset(prepared);
-        }
-        if (rc != SQLITE_OK) Fail(db, rc, timeoutSeconds);
-        if (!OnlyBlanks(tail))
-            throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
+        Prepared p = Prepare(db, text);
+        if (p.rc != SQLITE_OK) Fail(db, p.rc, timeoutSeconds);
+        if (p.more) throw DbError(QString::fromLatin1(MultipleStatements));
+        stmt = std::move(p.stmt);
     }
     if (kept) kept->stmt.reset(); // one kept at a time: the last one run
     if (!stmt) {                  // nothing but blanks or a comment

@@ -14,6 +14,7 @@
 #include "foundation/untPublic.h"
 #include "server/embedded/EmbeddedServer.h"
 #include "server/embedded/SqliteCollation.h"
+#include "server/embedded/SqliteDriver.h"
 #include "server/embedded/SqliteEngine.h"
 #include "stock/untStock.h"
 #include "stock/untStockFind.h"
@@ -196,7 +197,7 @@ void BuildDatabase(const QString &path, int count)
     QSettings figures(BuildFiguresPath(path), QSettings::IniFormat);
     const QString name = QStringLiteral("build");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(new SqliteDriver, name);
         db.setDatabaseName(temporary);
         if (!db.open()) qFatal("cannot create %s", qPrintable(temporary));
         const double start = ProcessSeconds();

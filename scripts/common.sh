@@ -2,7 +2,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
-PACKAGES=(build-essential cmake pkg-config qt6-base-dev libqt6sql6-sqlite tdsodbc unixodbc unixodbc-dev
+PACKAGES=(build-essential cmake pkg-config qt6-base-dev tdsodbc unixodbc unixodbc-dev
           libsqlite3-dev libsodium-dev libzip-dev libxlsxwriter-dev libgl-dev fonts-noto-cjk xvfb xauth)
 
 install_missing() {
